@@ -1,0 +1,155 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+#include <memory>
+
+#include "processor/Parameters.h"
+
+namespace zundrel
+{
+// Crossfade durations in seconds for an oversampling factor. They are single-precision constants that are widened
+// to double before the multiplication with the sample rate, so 0.02 s at 48 kHz gives 959 steps, not 960.
+struct RampSeconds
+{
+    float bypass;
+    float style;
+    float mixTopology;
+};
+
+constexpr RampSeconds rampSecondsFor(int oversamplingFactor) noexcept
+{
+    switch (oversamplingFactor)
+    {
+    case 2:
+        return {0.3f, 0.03f, 0.3f};
+    case 4:
+        return {0.4f, 0.04f, 0.4f};
+    case 8:
+        return {0.5f, 0.05f, 0.5f};
+    case 16:
+        return {0.6f, 0.06f, 0.6f};
+    default:
+        return {0.25f, 0.02f, 0.2f};
+    }
+}
+
+// Steps of a ramp of the given length at the base sample rate: floor(seconds × rate).
+int rampSteps(float seconds, double sampleRate) noexcept;
+
+// The band-gain compensation C of the mix: 1.3 at drive 0 falling to 0.85 at drive 1.
+float bandGainCompensation(float drive) noexcept;
+
+// Output gain factor for a gain in dB (single precision).
+float outputGainFactor(float decibels) noexcept;
+} // namespace zundrel
+
+class QmSaturationPluginAudioProcessor : public juce::AudioProcessor, public juce::Timer
+{
+public:
+    QmSaturationPluginAudioProcessor();
+    ~QmSaturationPluginAudioProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay(double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram(int index) override;
+    const juce::String getProgramName(int index) override;
+    void changeProgramName(int index, const juce::String& newName) override;
+
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    void timerCallback() override;
+
+    juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    // Set one switch parameter with host notification and its mirror at once (called by the editor).
+    void updateBypassButtonToggle(bool on);
+    void updateLeftToggleSwitch(bool on);
+    void updateRightToggleSwitch(bool on);
+
+    // Copies every parameter's real value into its audio-thread mirror (block start, preset load, state restore).
+    void refreshMirrors();
+
+    juce::AudioProcessorValueTreeState apvts;
+
+    std::atomic<float> cachedFrequency{DEFAULT_FREQUENCY};
+    std::atomic<float> cachedResonance{DEFAULT_RESONANCE};
+    std::atomic<float> cachedBandwidth{DEFAULT_BANDWIDTH};
+    std::atomic<float> cachedMix{0.6614173f};
+    std::atomic<float> cachedInputGain{0.8267717f};
+    std::atomic<float> cachedOutputGain{1.91f};
+    std::atomic<float> clipCurveSelector{0.0f};
+    std::atomic<float> cachedSaturationStyle{0.0f};
+    std::atomic<bool> toggleLeftOn{true};
+    std::atomic<float> cachedBypass{1.0f};
+    std::atomic<float> cachedToggleLeft{1.0f};
+    std::atomic<float> cachedToggleRight{0.0f};
+    std::atomic<int> guiSize{2};
+    std::atomic<bool> clippingOn{false};
+    std::atomic<int> oversamplingFactor{1};
+    std::atomic<bool> oversamplingChanged{false};
+    std::atomic<float> outputLevelLeft{-100.0f};
+    std::atomic<float> outputLevelRight{-100.0f};
+
+private:
+    // Folder, settings file, factory presets and preset list, then the two settings (construction steps 4 and 5).
+    void prepareFirstTimeRunAndSettings();
+
+    void setSwitchParameter(const char* parameterId, std::atomic<float>& mirror, bool on);
+    void armBypassRamp();
+    void armMixTopologyRamp();
+
+    // Engine stages; each is an identity until the real stage is in.
+    void updateFilterStageForBlock();
+    float filterSample(int channel, float x) noexcept;
+    void armStyleCrossfade();
+    float saturate(float filtered) noexcept;
+    float clip(float out) const noexcept;
+    void measureOutputLevels(const juce::AudioBuffer<float>& buffer);
+
+    juce::dsp::StateVariableTPTFilter<float> lowPassFilter;
+    juce::dsp::StateVariableTPTFilter<float> highPassFilter;
+    int lastBlockSize = 0;
+    double lastSampleRate = 0.0;
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    juce::SmoothedValue<float> levelSmootherLeft{-100.0f};
+    juce::SmoothedValue<float> levelSmootherRight{-100.0f};
+    juce::SmoothedValue<float> styleRamp{0.0f};
+    float lastStyle = -1.0f;
+    float previousStyle = -1.0f;
+    juce::SmoothedValue<float> prePostRamp{0.0f};
+    float lastToggleLeftTarget = -1.0f;
+    juce::SmoothedValue<float> bypassRamp{0.0f};
+    float lastBypassTarget = -1.0f;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> frequencySmoother{1.0f};
+    float lastRawFrequency = 0.0f;
+
+    // Per-block values of the style stage.
+    float styleDrive = 0.0f;
+    float styleGain = 0.85f;
+
+    friend struct ProcessorTestAccess;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(QmSaturationPluginAudioProcessor)
+};

@@ -1,0 +1,332 @@
+// Loads the built LV2 bundle and VST3 through JUCE's own plug-in hosting, as a host application would, and checks
+// what a host sees: the parameters, the audio, the saved state and the editor window.
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "tests/host/TestSignal.h"
+
+#include <cstdlib>
+#include <memory>
+
+namespace
+{
+juce::File lv2Bundle, vst3Bundle, referenceTool, tempHome;
+
+struct ExpectedParameter
+{
+    const char* id;
+    const char* name;
+    float defaultNormalised;
+};
+
+const std::vector<ExpectedParameter> expectedParameters{
+    {"mFrequency", "Frequency", 0.0f},
+    {"mHPResonance", "Resonance", 11.0f / 127.0f},
+    {"mBandwidth", "Bandwidth", 1.0f},
+    {"mMix", "Mix", 84.0f / 127.0f},
+    {"mInputGain", "Drive", 105.0f / 127.0f},
+    {"mOutputGain", "Output Gain", (1.91f + 6.0f) / 12.0f},
+    {"mPrePostFilter", "Pre or Post Filter", 1.0f},
+    {"saturationColorChoiceID", "Saturation Style", 0.0f},
+    {"bypassButtonParameterID", "Power Button", 1.0f},
+    {"toggleSwitchLeftParameterID", "Pre-Post Filter", 1.0f},
+    {"toggleSwitchRightParameterID", "Hard-Soft Clip", 0.0f},
+    {"mClippingFlag", "Clipping On-Off", 0.0f},
+};
+
+bool isWrapperBypass(juce::AudioProcessorParameter* parameter)
+{
+    return parameter->getName(100) == "Bypass";
+}
+
+// The plug-in's parameters as the host lists them, without the bypass that a format wrapper adds of its own.
+// VST3 keeps the plug-in's order; JUCE's LV2 host lists them by URI (the plug-in's order is in its dsp.ttl).
+juce::Array<juce::AudioProcessorParameter*> pluginParameters(juce::AudioPluginInstance& plugin)
+{
+    juce::Array<juce::AudioProcessorParameter*> result;
+    for (auto* parameter : plugin.getParameters())
+        if (!isWrapperBypass(parameter))
+            result.add(parameter);
+    return result;
+}
+
+juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& plugin, const juce::String& id)
+{
+    for (const auto& expected : expectedParameters)
+        if (id == expected.id)
+            for (auto* parameter : pluginParameters(plugin))
+                if (parameter->getName(100) == expected.name)
+                    return parameter;
+    return nullptr;
+}
+
+struct Hosted
+{
+    juce::AudioPluginFormatManager formats;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    juce::String error;
+};
+
+juce::PluginDescription describe(juce::AudioPluginFormatManager& formats, const juce::String& formatName,
+                                 const juce::String& fileOrIdentifier)
+{
+    for (auto* format : formats.getFormats())
+    {
+        if (format->getName() != formatName)
+            continue;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format->findAllTypesForFile(found, fileOrIdentifier);
+        if (!found.isEmpty())
+            return *found.getFirst();
+    }
+    return {};
+}
+
+std::unique_ptr<Hosted> load(const juce::String& formatName)
+{
+    auto hosted = std::make_unique<Hosted>();
+    hosted->formats.addDefaultFormats();
+    const auto identifier = formatName == "LV2" ? juce::String(ZUNDREL_LV2_URI) : vst3Bundle.getFullPathName();
+    const auto description = describe(hosted->formats, formatName, identifier);
+    if (description.name.isEmpty())
+    {
+        hosted->error = "not found: " + identifier;
+        return hosted;
+    }
+    hosted->instance = hosted->formats.createPluginInstance(description, zundrel::hosttest::sampleRate,
+                                                            zundrel::hosttest::blockSize, hosted->error);
+    return hosted;
+}
+
+juce::AudioBuffer<float> render(juce::AudioPluginInstance& plugin, const zundrel::hosttest::Settings& settings)
+{
+    using namespace zundrel::hosttest;
+    plugin.setPlayConfigDetails(numChannels, numChannels, sampleRate, blockSize);
+    plugin.prepareToPlay(sampleRate, blockSize);
+
+    for (const auto& [id, value] : settings)
+    {
+        auto* parameter = findParameter(plugin, id);
+        if (parameter == nullptr)
+            ADD_FAILURE() << "no parameter " << id;
+        else
+            parameter->setValueNotifyingHost(value);
+    }
+
+    juce::AudioBuffer<float> all(numChannels, blockSize * numBlocks);
+    juce::AudioBuffer<float> block(numChannels, blockSize);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        for (int c = 0; c < numChannels; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                block.setSample(c, i, inputSample(c, b * blockSize + i));
+        plugin.processBlock(block, midi);
+        for (int c = 0; c < numChannels; ++c)
+            all.copyFrom(c, b * blockSize, block, c, 0, blockSize);
+    }
+    plugin.releaseResources();
+    return all;
+}
+
+juce::AudioBuffer<float> referenceRender(const std::string& caseName)
+{
+    using namespace zundrel::hosttest;
+    const auto output = tempHome.getChildFile("reference-" + juce::String(caseName) + ".raw");
+    juce::ChildProcess child;
+    juce::StringArray command{referenceTool.getFullPathName(), juce::String(caseName), output.getFullPathName()};
+    juce::AudioBuffer<float> result(numChannels, blockSize * numBlocks);
+    result.clear();
+    if (!child.start(command) || !child.waitForProcessToFinish(60000) || child.getExitCode() != 0)
+    {
+        ADD_FAILURE() << "reference render failed: " << child.readAllProcessOutput();
+        return result;
+    }
+    juce::MemoryBlock data;
+    output.loadFileAsData(data);
+    if (data.getSize() != sizeof(float) * static_cast<size_t>(numChannels * blockSize * numBlocks))
+    {
+        ADD_FAILURE() << "reference render has the wrong size";
+        return result;
+    }
+    for (int c = 0; c < numChannels; ++c)
+        std::memcpy(result.getWritePointer(c),
+                    static_cast<const float*>(data.getData()) + static_cast<size_t>(c * blockSize * numBlocks),
+                    sizeof(float) * static_cast<size_t>(blockSize * numBlocks));
+    return result;
+}
+
+class HostedBinary : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(HostedBinary, ShowsTheTwelveParametersInOrder)
+{
+    auto hosted = load(GetParam());
+    ASSERT_NE(hosted->instance, nullptr) << hosted->error;
+    auto& plugin = *hosted->instance;
+    EXPECT_EQ(plugin.getName(), "Zundrel");
+
+    const auto parameters = pluginParameters(plugin);
+    ASSERT_EQ(parameters.size(), static_cast<int>(expectedParameters.size()));
+    EXPECT_LE(plugin.getParameters().size(), parameters.size() + 1) << "at most one wrapper bypass";
+
+    const bool hostKeepsOrder = juce::String(GetParam()) == "VST3";
+    for (const auto& expected : expectedParameters)
+    {
+        SCOPED_TRACE(expected.id);
+        auto* parameter = findParameter(plugin, expected.id);
+        ASSERT_NE(parameter, nullptr);
+        if (hostKeepsOrder)
+            EXPECT_EQ(parameters.indexOf(parameter), &expected - expectedParameters.data());
+        EXPECT_NEAR(parameter->getDefaultValue(), expected.defaultNormalised, 1e-5);
+        EXPECT_NEAR(parameter->getValue(), expected.defaultNormalised, 1e-5);
+    }
+
+    if (!hostKeepsOrder)
+    {
+        // An LV2 host learns the order from the patch:writable list of the bundle's dsp.ttl.
+        const auto ttl = lv2Bundle.getChildFile("dsp.ttl").loadFileAsString();
+        const auto writable =
+            ttl.fromFirstOccurrenceOf("patch:writable", false, false).upToFirstOccurrenceOf(";", false, false);
+        int position = -1;
+        for (const auto& expected : expectedParameters)
+        {
+            const int next = writable.indexOf("plug:" + juce::String(expected.id) + " ");
+            EXPECT_GT(next, position) << expected.id << " out of order in dsp.ttl";
+            position = next;
+        }
+    }
+}
+
+TEST_P(HostedBinary, OutputEqualsTheLibraryRender)
+{
+    for (const auto& [caseName, settings] : zundrel::hosttest::settingCases())
+    {
+        SCOPED_TRACE(caseName);
+        auto hosted = load(GetParam());
+        ASSERT_NE(hosted->instance, nullptr) << hosted->error;
+        const auto hostedOutput = render(*hosted->instance, settings);
+        const auto reference = referenceRender(caseName);
+
+        double maxDifference = 0.0, energy = 0.0;
+        for (int c = 0; c < hostedOutput.getNumChannels(); ++c)
+            for (int i = 0; i < hostedOutput.getNumSamples(); ++i)
+            {
+                maxDifference =
+                    std::max(maxDifference,
+                             static_cast<double>(std::abs(hostedOutput.getSample(c, i) - reference.getSample(c, i))));
+                energy += static_cast<double>(reference.getSample(c, i)) * reference.getSample(c, i);
+            }
+        EXPECT_LE(maxDifference, 1e-6);
+        EXPECT_GT(energy, 1.0) << "the render must not be silent";
+    }
+}
+
+TEST_P(HostedBinary, StateRoundTripsIntoASecondInstance)
+{
+    auto first = load(GetParam());
+    ASSERT_NE(first->instance, nullptr) << first->error;
+    const std::vector<float> values{0.4f, 0.5f, 0.3f, 0.25f, 0.75f, 0.2f, 0.0f, 3.0f / 6.0f, 0.0f, 0.0f, 1.0f, 1.0f};
+    for (size_t i = 0; i < values.size(); ++i)
+        findParameter(*first->instance, expectedParameters[i].id)->setValueNotifyingHost(values[i]);
+
+    // Parameter changes reach a hosted plug-in with the next processed block.
+    juce::AudioBuffer<float> block(2, zundrel::hosttest::blockSize);
+    block.clear();
+    juce::MidiBuffer midi;
+    first->instance->prepareToPlay(zundrel::hosttest::sampleRate, zundrel::hosttest::blockSize);
+    first->instance->processBlock(block, midi);
+
+    juce::MemoryBlock state;
+    first->instance->getStateInformation(state);
+    ASSERT_GT(state.getSize(), 0u);
+
+    auto second = load(GetParam());
+    ASSERT_NE(second->instance, nullptr) << second->error;
+    second->instance->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    // An LV2 plug-in reports its restored values to the host from its next block.
+    second->instance->prepareToPlay(zundrel::hosttest::sampleRate, zundrel::hosttest::blockSize);
+    block.clear();
+    second->instance->processBlock(block, midi);
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        // Restored values are the sent ones snapped to the parameter's interval (1/127 for the knob steps).
+        const float restored = findParameter(*second->instance, expectedParameters[i].id)->getValue();
+        EXPECT_NEAR(restored, values[i], 0.5 / 127.0 + 1e-6) << expectedParameters[i].id;
+    }
+
+    juce::MemoryBlock restoredState;
+    second->instance->getStateInformation(restoredState);
+    EXPECT_EQ(restoredState, state) << "the second instance saves what the first one saved";
+}
+
+TEST_P(HostedBinary, EditorOpensInAWindow)
+{
+    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
+
+    auto hosted = load(GetParam());
+    ASSERT_NE(hosted->instance, nullptr) << hosted->error;
+    ASSERT_TRUE(hosted->instance->hasEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> editor(hosted->instance->createEditorIfNeeded());
+    ASSERT_NE(editor, nullptr);
+
+    juce::DocumentWindow window("Zundrel", juce::Colours::black, juce::DocumentWindow::closeButton, true);
+    window.setUsingNativeTitleBar(true);
+    window.setContentNonOwned(editor.get(), true);
+    window.setVisible(true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(500);
+
+    EXPECT_TRUE(window.isShowing());
+    EXPECT_GT(editor->getWidth(), 0);
+    EXPECT_GT(editor->getHeight(), 0);
+
+    window.setVisible(false);
+    window.clearContentComponent();
+    editor.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, HostedBinary, ::testing::Values("LV2", "VST3"),
+                         [](const auto& info) { return std::string(info.param); });
+
+juce::String argumentAfter(const juce::StringArray& args, const juce::String& flag)
+{
+    const int index = args.indexOf(flag);
+    return index >= 0 && index + 1 < args.size() ? args[index + 1] : juce::String();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add(argv[i]);
+
+    lv2Bundle = juce::File(argumentAfter(args, "--lv2"));
+    vst3Bundle = juce::File(argumentAfter(args, "--vst3"));
+    referenceTool = juce::File(argumentAfter(args, "--reference"));
+    if (!lv2Bundle.isDirectory() || !vst3Bundle.exists() || !referenceTool.existsAsFile())
+    {
+        std::fprintf(stderr, "usage: zundrel_host_tests --lv2 BUNDLE --vst3 BUNDLE --reference TOOL\n");
+        return 2;
+    }
+
+    // JUCE's LV2 host only searches ~/.lv2 and the system folders, so the bundle goes into a temporary HOME,
+    // which also keeps the plug-in's preset folder away from the real documents folder.
+    tempHome = juce::File::createTempFile("zundrel-host-home");
+    tempHome.getChildFile(".lv2").createDirectory();
+    lv2Bundle.copyDirectoryTo(tempHome.getChildFile(".lv2").getChildFile(lv2Bundle.getFileName()));
+    setenv("HOME", tempHome.getFullPathName().toRawUTF8(), 1);
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+    }
+    tempHome.deleteRecursively();
+    return result;
+}

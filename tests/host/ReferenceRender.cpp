@@ -1,0 +1,58 @@
+// Renders the host tests' fixed input through the library's own processor and writes the result as raw
+// channel-major float32, for comparison with the built plug-in binaries.
+
+#include "processor/PluginProcessor.h"
+#include "tests/host/TestSignal.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+    {
+        std::fprintf(stderr, "usage: zundrel_reference_render CASE OUTPUT\n");
+        return 2;
+    }
+    const std::string caseName = argv[1];
+    const auto& cases = zundrel::hosttest::settingCases();
+    const zundrel::hosttest::Settings* settings = nullptr;
+    for (const auto& [name, s] : cases)
+        if (name == caseName)
+            settings = &s;
+    if (settings == nullptr)
+    {
+        std::fprintf(stderr, "unknown case %s\n", argv[1]);
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    using namespace zundrel::hosttest;
+
+    QmSaturationPluginAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
+    processor.prepareToPlay(sampleRate, blockSize);
+    for (const auto& [id, value] : *settings)
+        processor.apvts.getParameter(id)->setValueNotifyingHost(value);
+
+    juce::AudioBuffer<float> all(numChannels, blockSize * numBlocks);
+    juce::AudioBuffer<float> block(numChannels, blockSize);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        for (int c = 0; c < numChannels; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                block.setSample(c, i, inputSample(c, b * blockSize + i));
+        processor.processBlock(block, midi);
+        for (int c = 0; c < numChannels; ++c)
+            all.copyFrom(c, b * blockSize, block, c, 0, blockSize);
+    }
+
+    juce::FileOutputStream out{juce::File(argv[2])};
+    if (!out.openedOk() || !out.setPosition(0) || !out.truncate().wasOk())
+        return 1;
+    for (int c = 0; c < numChannels; ++c)
+        out.write(all.getReadPointer(c), sizeof(float) * static_cast<size_t>(all.getNumSamples()));
+    return out.getStatus().wasOk() ? 0 : 1;
+}

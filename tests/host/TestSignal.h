@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The fixed input and settings that the host tests feed both to the built plug-in binaries and to the library's
+// own processor, so the two renders can be compared sample for sample.
+namespace zundrel::hosttest
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int numBlocks = 24;
+constexpr int numChannels = 2;
+
+// A sine pair with a little deterministic noise, loud enough to drive the saturation.
+inline float inputSample(int channel, int index)
+{
+    std::uint32_t state =
+        static_cast<std::uint32_t>(index) * 747796405u + static_cast<std::uint32_t>(channel) * 2891336453u;
+    state ^= state >> 16;
+    state *= 0x7feb352du;
+    state ^= state >> 15;
+    const float noise = static_cast<float>(state & 0xffffu) / 65535.0f - 0.5f;
+    const double t = index / sampleRate;
+    const double tone = 0.6 * std::sin(2.0 * 3.14159265358979 * (channel == 0 ? 220.0 : 331.0) * t) +
+                        0.2 * std::sin(2.0 * 3.14159265358979 * 3150.0 * t);
+    return static_cast<float>(tone) + 0.05f * noise;
+}
+
+// Parameter settings as (ID, normalised value); applied before the first block.
+using Settings = std::vector<std::pair<std::string, float>>;
+
+inline const std::vector<std::pair<std::string, Settings>>& settingCases()
+{
+    static const std::vector<std::pair<std::string, Settings>> cases{
+        {"defaults", {}},
+        {"sizzle", {{"saturationColorChoiceID", 1.0f}, {"mInputGain", 1.0f}, {"mMix", 0.8f}}},
+        {"parallel-soft-clip",
+         {{"saturationColorChoiceID", 0.5f},
+          {"toggleSwitchLeftParameterID", 0.0f},
+          {"mClippingFlag", 1.0f},
+          {"mOutputGain", 1.0f},
+          {"mFrequency", 0.3f},
+          {"mHPResonance", 0.7f}}},
+    };
+    return cases;
+}
+} // namespace zundrel::hosttest
