@@ -1,0 +1,52 @@
+#include "PluginProcessor_ClippingAlgos.h"
+
+#include <cmath>
+
+namespace zundrel
+{
+float softClip(float x) noexcept
+{
+    const auto sign = x > 0.0f ? 1.0 : (x < 0.0f ? -1.0 : 0.0);
+    return static_cast<float>(sign * (1.0 - std::pow(2.7182818, -std::abs(static_cast<double>(x)))));
+}
+
+float blockLevelDb(const float* samples, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return levelFloorDb;
+
+    // Accumulated in sample order in single precision.
+    float sumOfSquares = 0.0f;
+    for (int i = 0; i < numSamples; ++i)
+        sumOfSquares += samples[i] * samples[i];
+
+    const auto r = std::sqrt(sumOfSquares / static_cast<float>(numSamples)) * 1.4142135f;
+    if (!(r > 0.0f))
+        return levelFloorDb;
+
+    return std::max(20.0f * std::log10(r), levelFloorDb);
+}
+
+void prepareLevelSmoother(juce::SmoothedValue<float>& smoother, double sampleRate) noexcept
+{
+    smoother.reset(static_cast<int>(std::floor(levelFallSeconds * sampleRate)));
+    smoother.setCurrentAndTargetValue(levelFloorDb);
+}
+
+float updateLevelSmoother(juce::SmoothedValue<float>& smoother, float newLevelDb, int numSamples) noexcept
+{
+    smoother.skip(numSamples);
+    const auto shown = smoother.getCurrentValue();
+
+    // A displayed value that is not finite (after an infinite sample) cannot fall linearly; it restarts from the
+    // new level instead of turning into NaN.
+    if (shown <= newLevelDb || !std::isfinite(shown))
+    {
+        smoother.setCurrentAndTargetValue(newLevelDb);
+        return newLevelDb;
+    }
+
+    smoother.setTargetValue(newLevelDb);
+    return shown;
+}
+} // namespace zundrel

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+// The seven saturation styles. Each style is a memoryless curve of the filtered band sample s, the drive d and the
+// style gain k. The scalar functions below are the reference forms, including where the curves mix single and double
+// precision; the block functions evaluate the same curves with SIMD maths and per-block constants.
+
+namespace zundrel
+{
+constexpr int numSaturationStyles = 7;
+constexpr int sizzleStyle = 6;
+
+// Style gain k, the same for every style.
+constexpr float styleGain = 0.85f;
+
+// "Sizzle" drives harder than the other styles.
+constexpr double sizzleDriveScale = 1.22;
+
+// The style index held as a float mirror mapped to 0..6; anything else (never produced by the choice parameter)
+// selects the first style.
+int styleIndexFromValue(float styleValue) noexcept;
+
+// Drive d used while `style` is in force, for an input gain of 0..1.
+float styleDrive(int style, float inputGain) noexcept;
+
+// Reference scalar forms of the seven curves.
+float radiantCurve(float s, float d, float k) noexcept;
+float thermalTone(float s, float d, float k) noexcept;
+float warmWave(float s, float d, float k) noexcept;
+float sunsetHaze(float s, float d, float k) noexcept;
+float blazeHarmonic(float s, float d, float k) noexcept;
+float summertime(float s, float d, float k) noexcept;
+float sizzle(float s, float d, float k) noexcept;
+
+// Reference scalar evaluation of style 0..6.
+float applyStyle(int style, float s, float d, float k) noexcept;
+
+// Everything a style needs that depends on the drive only, computed once per block.
+struct StyleParams
+{
+    int style = 0;
+    float d = 0.0f;
+    float k = styleGain;
+
+    float hTaper = 0.0f; // 1 - 0.3 d
+    float hScale = 0.0f; // k (1 - 0.3 d)
+    float hDrive = 0.0f; // 28 d + 3
+    double wGain = 0.0;  // 1 + 0.7 d
+    float wDrive = 0.0f; // c d of the W curve (20 d or 14 d)
+    float halfK = 0.0f;  // 0.5 k
+    float hazeDrive = 0.0f;
+    float hazeCubic = 0.0f;
+    float hazeSine = 0.0f;
+    float kFifth = 0.0f;
+    float blazeA = 0.0f;
+    float blazeTaper = 0.0f; // 1 - 0.1 d'
+    float blazeLevel = 0.0f;
+    float sizzleQ = 0.0f;
+    double sizzleSinPiQ = 0.0;
+    double sizzleTanhPiQ = 0.0;
+    float sizzle92d = 0.0f;
+    float sizzleSineAmp = 0.0f;  // 2.5 d
+    double sizzleSineRate = 0.0; // 12.5 d
+    float sizzleDivisor = 0.0f;  // 2 - k / 5
+    float sizzleTaper = 0.0f;    // 1 - 0.45 d
+    float sizzleKk = 0.0f;
+};
+
+// Parameters of `style` for drive d (d already includes the "Sizzle" scale).
+StyleParams makeStyleParams(int style, float d, float k = styleGain) noexcept;
+
+// The style over a whole block with SIMD maths: out[i] = style (in[i]) for i < numSamples. `in` and `out` may be the
+// same array. Agrees with the scalar forms to well within 1e-6 for |s| <= 4 and maps 0 to 0.
+void applyStyleBlock(const StyleParams& p, const float* in, float* out, int numSamples) noexcept;
+
+// Ramp length of the style crossfade in seconds for an oversampling factor.
+float styleRampSeconds(int oversamplingFactor) noexcept;
+
+// Style crossfade tracking, owned by the processor as `styleRamp`, `lastStyle` and `previousStyle`.
+struct StyleCrossfadeRefs
+{
+    juce::SmoothedValue<float>& ramp;
+    float& lastStyle;
+    float& previousStyle;
+};
+
+// Once per block: arms the crossfade when `style` differs from the last style seen. A change during a running fade
+// restarts it with the style that was fading in as the outgoing style. The first block after construction fades in
+// from the unsaturated band (`previousStyle` -1).
+void armStyleCrossfade(StyleCrossfadeRefs state, float style, double sampleRate, int oversamplingFactor) noexcept;
+
+// Per sample, given the incoming style's value `yNew` and the outgoing style's `yOld` for the same input: advances the
+// ramp when it runs and returns the blend, or `yNew` once the ramp has taken its last step.
+inline float crossfadeStyles(juce::SmoothedValue<float>& ramp, float yNew, float yOld) noexcept
+{
+    if (!ramp.isSmoothing())
+        return yNew;
+
+    const auto a = ramp.getNextValue();
+    if (!ramp.isSmoothing())
+        return yNew;
+
+    return a * yNew + (1.0f - a) * yOld;
+}
+
+// Outgoing style of a fade: the style's own curve, or the unsaturated band when `previousStyle` is -1.
+void applyOutgoingStyleBlock(float previousStyle, float d, const float* in, float* out, int numSamples) noexcept;
+} // namespace zundrel

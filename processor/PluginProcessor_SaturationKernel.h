@@ -1,0 +1,211 @@
+#pragma once
+
+// SIMD evaluation of the saturation styles, templated on the xsimd architecture so that the same source can be
+// compiled for the x86-64 baseline and for wider instruction sets. Every step follows the scalar forms operation by
+// operation, in the same precision and order; only the transcendental functions differ (xsimd's instead of libm's).
+
+#include "PluginProcessor_SaturationAlgos.h"
+
+#include <xsimd/xsimd.hpp>
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+
+namespace zundrel
+{
+namespace kernel
+{
+template <class Arch>
+using FloatBatch = xsimd::batch<float, Arch>;
+
+template <class Arch>
+using DoubleBatch = xsimd::batch<double, Arch>;
+
+template <class Arch>
+using DoublePair = std::pair<DoubleBatch<Arch>, DoubleBatch<Arch>>;
+
+// Float lanes to double lanes (low half, high half) and back, rounding to nearest like a scalar conversion.
+template <class Arch>
+inline DoublePair<Arch> widen(FloatBatch<Arch> x) noexcept
+{
+#if XSIMD_WITH_AVX
+    if constexpr (FloatBatch<Arch>::size == 8)
+    {
+        const __m256 v = x;
+        return {_mm256_cvtps_pd(_mm256_castps256_ps128(v)), _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1))};
+    }
+    else
+#endif
+    {
+        static_assert(FloatBatch<Arch>::size == 4 || XSIMD_WITH_AVX, "SSE or AVX registers expected");
+        const __m128 v = x;
+        return {_mm_cvtps_pd(v), _mm_cvtps_pd(_mm_movehl_ps(v, v))};
+    }
+}
+
+template <class Arch>
+inline FloatBatch<Arch> narrow(DoubleBatch<Arch> low, DoubleBatch<Arch> high) noexcept
+{
+#if XSIMD_WITH_AVX
+    if constexpr (FloatBatch<Arch>::size == 8)
+        return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(low)), _mm256_cvtpd_ps(high), 1);
+    else
+#endif
+        return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
+}
+
+constexpr double pi = 3.141592653589793;
+
+template <class Arch>
+inline FloatBatch<Arch> hCurve(const StyleParams& p, FloatBatch<Arch> s) noexcept
+{
+    using F = FloatBatch<Arch>;
+    // 2 sin + 1 cancels near sin = -0.5, so the sine is rounded from double precision like a correctly rounded
+    // single-precision sine.
+    const auto [xLow, xHigh] = widen<Arch>(F(0.2f) * s);
+    const auto sine = narrow<Arch>(xsimd::sin(xLow), xsimd::sin(xHigh));
+    const auto arg = (F(2.0f) * sine + F(1.0f)) * F(p.hDrive) * s;
+    return F(0.844f) * s + F(0.16f) * xsimd::tanh(arg);
+}
+
+template <class Arch>
+inline FloatBatch<Arch> wCurve(const StyleParams& p, FloatBatch<Arch> s) noexcept
+{
+    using F = FloatBatch<Arch>;
+    using D = DoubleBatch<Arch>;
+    const auto bend = F(0.0314159f) * xsimd::tanh(F(p.wDrive) * s);
+    const auto [sLow, sHigh] = widen<Arch>(s);
+    const auto [bLow, bHigh] = widen<Arch>(bend);
+    const auto inner = narrow<Arch>(sLow + D(pi) * bLow, sHigh + D(pi) * bHigh);
+    const auto [iLow, iHigh] = widen<Arch>(inner);
+    return narrow<Arch>(D(p.wGain) * iLow, D(p.wGain) * iHigh);
+}
+
+template <class Arch>
+inline FloatBatch<Arch> radiantCurve(const StyleParams& p, FloatBatch<Arch> s) noexcept
+{
+    using F = FloatBatch<Arch>;
+    const auto positive = s > F(0.0f);
+    if (xsimd::all(positive))
+        return F(p.hScale) * wCurve<Arch>(p, s);
+    if (xsimd::none(positive))
+        return F(p.hScale) * hCurve<Arch>(p, s);
+    return xsimd::select(positive, F(p.hScale) * wCurve<Arch>(p, s), F(p.hScale) * hCurve<Arch>(p, s));
+}
+
+template <class Arch>
+inline FloatBatch<Arch> thermalTone(const StyleParams& p, FloatBatch<Arch> s) noexcept
+{
+    return FloatBatch<Arch>(p.hScale) * hCurve<Arch>(p, s);
+}
+
+template <class Arch>
+inline FloatBatch<Arch> warmWave(const StyleParams& p, FloatBatch<Arch> s) noexcept
+{
+    using F = FloatBatch<Arch>;
+    return F(p.halfK) * (F(p.hTaper) * hCurve<Arch>(p, s) + wCurve<Arch>(p, s));
+}
+
+template <class Arch>
+inline FloatBatch<Arch> sunsetHaze(const StyleParams& p, FloatBatch<Arch> s) noexcept
+{
+    using F = FloatBatch<Arch>;
+    const auto a = xsimd::abs(s);
+    const auto t = xsimd::tanh(F(p.hazeDrive) * (s + F(p.hazeCubic) * (a * a * a)));
+    return F(p.kFifth) * (t + F(p.hazeSine) * xsimd::sin(F(15.0f) * t));
+}
+
+template <class Arch>
+inline FloatBatch<Arch> blazeHarmonic(const StyleParams& p, FloatBatch<Arch> s) noexcept
+{
+    using F = FloatBatch<Arch>;
+    const F A(p.blazeA);
+    const auto a = xsimd::abs(s);
+    const auto sg = xsimd::select(s > F(0.0f), F(1.0f), xsimd::select(s < F(0.0f), F(-1.0f), F(0.0f)));
+    const auto Aa = A * a;
+    const auto core = F(0.2f) * xsimd::tanh(A * s) + F(0.4f) * sg * xsimd::log(F(1.0f) + Aa) +
+                      F(0.4f) * sg * (F(1.0f) - xsimd::exp(-Aa));
+    return core * F(0.25f) * F(p.blazeTaper) * F(p.blazeLevel);
+}
+
+template <class Arch>
+inline FloatBatch<Arch> summertime(const StyleParams& p, FloatBatch<Arch> s) noexcept
+{
+    using F = FloatBatch<Arch>;
+    using D = DoubleBatch<Arch>;
+    const auto t = xsimd::tanh(F(p.wDrive) * s);
+    const auto [tLow, tHigh] = widen<Arch>(t);
+    const auto [sLow, sHigh] = widen<Arch>(s);
+    const auto inner =
+        narrow<Arch>(sLow + D(0.0314159) * xsimd::sin(D(pi) * tLow), sHigh + D(0.0314159) * xsimd::sin(D(pi) * tHigh));
+    const auto [iLow, iHigh] = widen<Arch>(inner);
+    return F(p.k) * narrow<Arch>(D(p.wGain) * iLow, D(p.wGain) * iHigh);
+}
+
+template <class Arch>
+inline FloatBatch<Arch> sizzle(const StyleParams& p, FloatBatch<Arch> s) noexcept
+{
+    using F = FloatBatch<Arch>;
+    using D = DoubleBatch<Arch>;
+    const D third(0.2666666805744171);
+
+    const auto t1 = F(0.26666668f) * s / (F(1.0f) + xsimd::abs(F(p.sizzleQ) * s));
+
+    const auto [sLow, sHigh] = widen<Arch>(s);
+    const auto t2 = narrow<Arch>(third * sLow * D(p.sizzleSinPiQ), third * sHigh * D(p.sizzleSinPiQ));
+
+    const auto [mLow, mHigh] = widen<Arch>(F(p.sizzle92d) * s);
+    const auto t3 = narrow<Arch>(third * mLow * D(p.sizzleTanhPiQ), third * mHigh * D(p.sizzleTanhPiQ));
+
+    const D amp(static_cast<double>(p.sizzleSineAmp));
+    const D rate(p.sizzleSineRate);
+    const auto t4 = narrow<Arch>(amp * xsimd::sin(rate * sLow), amp * xsimd::sin(rate * sHigh));
+
+    const auto sum = t1 + t2 + t3 + t4;
+    return sum / F(p.sizzleDivisor) * F(p.sizzleTaper) * F(p.sizzleKk);
+}
+
+template <class Arch, class Curve>
+inline void runBlock(const float* in, float* out, int numSamples, Curve curve) noexcept
+{
+    using F = FloatBatch<Arch>;
+    constexpr int width = static_cast<int>(F::size);
+
+    int i = 0;
+    for (; i + width <= numSamples; i += width)
+        curve(F::load_unaligned(in + i)).store_unaligned(out + i);
+
+    if (i < numSamples)
+    {
+        alignas(64) float tail[F::size] = {};
+        std::copy(in + i, in + numSamples, tail);
+        curve(F::load_aligned(tail)).store_aligned(tail);
+        std::copy(tail, tail + static_cast<std::ptrdiff_t>(numSamples - i), out + i);
+    }
+}
+
+template <class Arch>
+void styleBlock(const StyleParams& p, const float* in, float* out, int numSamples) noexcept
+{
+    using F = FloatBatch<Arch>;
+    switch (p.style)
+    {
+    case 1:
+        return runBlock<Arch>(in, out, numSamples, [&p](F s) { return thermalTone<Arch>(p, s); });
+    case 2:
+        return runBlock<Arch>(in, out, numSamples, [&p](F s) { return warmWave<Arch>(p, s); });
+    case 3:
+        return runBlock<Arch>(in, out, numSamples, [&p](F s) { return sunsetHaze<Arch>(p, s); });
+    case 4:
+        return runBlock<Arch>(in, out, numSamples, [&p](F s) { return blazeHarmonic<Arch>(p, s); });
+    case 5:
+        return runBlock<Arch>(in, out, numSamples, [&p](F s) { return summertime<Arch>(p, s); });
+    case 6:
+        return runBlock<Arch>(in, out, numSamples, [&p](F s) { return sizzle<Arch>(p, s); });
+    default:
+        return runBlock<Arch>(in, out, numSamples, [&p](F s) { return radiantCurve<Arch>(p, s); });
+    }
+}
+} // namespace kernel
+} // namespace zundrel

@@ -1,0 +1,260 @@
+#include "../../processor/PluginProcessor_SaturationAlgos.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace zundrel;
+
+namespace
+{
+constexpr double pi = 3.141592653589793;
+
+// Straightforward double-precision evaluation of the seven curves, written independently of the engine's code.
+double sgn(double s)
+{
+    return s > 0 ? 1.0 : (s < 0 ? -1.0 : 0.0);
+}
+
+double refH(double s, double d)
+{
+    return 0.844 * s + 0.16 * std::tanh((2 * std::sin(0.2 * s) + 1) * (28 * d + 3) * s);
+}
+
+double refW(double s, double d, double c)
+{
+    return (1 + 0.7 * d) * (s + 0.0314159 * pi * std::tanh(c * d * s));
+}
+
+double referenceStyle(int style, double s, double d, double k)
+{
+    switch (style)
+    {
+    case 0:
+        return s > 0 ? k * (1 - 0.3 * d) * refW(s, d, 20) : k * (1 - 0.3 * d) * refH(s, d);
+    case 1:
+        return k * (1 - 0.3 * d) * refH(s, d);
+    case 2:
+        return 0.5 * k * ((1 - 0.3 * d) * refH(s, d) + refW(s, d, 14));
+    case 3:
+    {
+        const auto t = std::tanh((0.2 + 0.4 * d) * (s + (2 * d - 1) * std::pow(std::abs(s), 3)));
+        return (k / 5) * (t + (0.5 * d + 1.5) * std::sin(15 * t));
+    }
+    case 4:
+    {
+        const auto dp = std::max(0.3, d);
+        const auto A = (8 * (dp + 1) + 2) * 2.1 * dp;
+        const auto core = 0.2 * std::tanh(A * s) + 0.4 * sgn(s) * std::log(1 + A * std::abs(s)) +
+                          0.4 * sgn(s) * (1 - std::exp(-A * std::abs(s)));
+        auto level = dp > 0.7 ? k - (dp - 0.7) : k;
+        level = std::max(0.0, level);
+        return core * 0.25 * (1 - 0.1 * dp) * level;
+    }
+    case 5:
+        return k * (1 + 0.7 * d) * (s + 0.0314159 * std::sin(pi * std::tanh(14 * d * s)));
+    default:
+    {
+        const auto k5 = k / 5;
+        const auto kk = d < 0.7 ? k5 + 0.5 * (0.7 - d) : k5;
+        const auto q = 4 * d;
+        const auto P = (4.0 / 15.0) * s / (1 + std::abs(q * s)) + (4.0 / 15.0) * s * std::sin(pi * q) +
+                       (4.0 / 15.0) * (92 * d * s) * std::tanh(pi * q) + 2.5 * d * std::sin(12.5 * d * s);
+        return P / (2 - k5) * (1 - 0.45 * d) * kk;
+    }
+    }
+}
+
+std::vector<float> testInputs()
+{
+    std::vector<float> inputs;
+    for (int i = -2048; i <= 2048; ++i)
+        inputs.push_back(static_cast<float>(i) / 512.0f);
+    for (float s : {1.0e-7f, -1.0e-7f, 3.0e-4f, -3.0e-4f, 0.123456f, -0.987654f, 3.999f, -3.999f})
+        inputs.push_back(s);
+    return inputs;
+}
+
+const std::vector<float> inputGains{0.0f, 0.1f, 0.3f, 0.5f, 0.6f, 0.7f, 0.8267717f, 0.95f, 1.0f};
+} // namespace
+
+// The engine's curves against the double-precision evaluation. The engine rounds to single precision in the places
+// the curves are defined to, so agreement is to a few single-precision steps of the output.
+TEST(Styles, ScalarFormsMatchIndependentEvaluation)
+{
+    for (int style = 0; style < numSaturationStyles; ++style)
+        for (auto g : inputGains)
+        {
+            const auto d = styleDrive(style, g);
+            for (auto s : testInputs())
+            {
+                const auto expected = referenceStyle(style, s, d, styleGain);
+                const auto actual = applyStyle(style, s, d, styleGain);
+                EXPECT_NEAR(actual, expected, 2.0e-6 + 1.0e-6 * std::abs(expected))
+                    << "style " << style << " drive " << d << " s " << s;
+            }
+        }
+}
+
+// The SIMD block evaluation within 1e-6 of the scalar forms for |s| <= 4, for odd block lengths and in place.
+TEST(Styles, BlockEvaluationMatchesScalarForms)
+{
+    const auto inputs = testInputs();
+    for (int style = 0; style < numSaturationStyles; ++style)
+        for (auto g : inputGains)
+        {
+            const auto d = styleDrive(style, g);
+            const auto params = makeStyleParams(style, d);
+
+            for (int length : {static_cast<int>(inputs.size()), 1, 3, 7})
+            {
+                std::vector<float> block(inputs.begin(), inputs.begin() + length);
+                applyStyleBlock(params, block.data(), block.data(), length);
+                for (int i = 0; i < length; ++i)
+                    ASSERT_NEAR(block[(size_t)i], applyStyle(style, inputs[(size_t)i], d, styleGain), 1.0e-6)
+                        << "style " << style << " drive " << d << " s " << inputs[(size_t)i];
+            }
+        }
+}
+
+TEST(Styles, ZeroStaysExactlyZero)
+{
+    for (int style = 0; style < numSaturationStyles; ++style)
+        for (auto g : inputGains)
+        {
+            const auto d = styleDrive(style, g);
+            EXPECT_EQ(applyStyle(style, 0.0f, d, styleGain), 0.0f);
+
+            std::vector<float> zeros(13, 0.0f);
+            applyStyleBlock(makeStyleParams(style, d), zeros.data(), zeros.data(), 13);
+            for (auto y : zeros)
+                EXPECT_EQ(y, 0.0f) << "style " << style << " drive " << d;
+        }
+}
+
+TEST(Styles, WorkedValues)
+{
+    for (float s : {-2.0f, -0.5f, 0.25f, 1.0f, 3.0f})
+    {
+        // Drive 0: "Thermal Tone" is 0.85 H with 3 s inside the tanh, "Summertime" is 0.85 s exactly, and
+        // "Radiant Curve" too for positive s.
+        const double thermal = 0.85 * (0.844 * s + 0.16 * std::tanh((2 * std::sin(0.2 * s) + 1) * 3 * s));
+        EXPECT_NEAR(thermalTone(s, 0.0f, styleGain), thermal, 1.0e-6);
+        EXPECT_EQ(summertime(s, 0.0f, styleGain), 0.85f * s);
+        if (s > 0)
+        {
+            EXPECT_EQ(radiantCurve(s, 0.0f, styleGain), 0.85f * s);
+        }
+
+        // "Sunset Haze" at drive 0.5 loses its cubic term.
+        const double t = std::tanh(0.4 * s);
+        EXPECT_NEAR(sunsetHaze(s, 0.5f, styleGain), 0.17 * (t + 1.75 * std::sin(15 * t)), 1.0e-6);
+
+        // "Blaze Harmonic": A = 7.812 at drive 0 (d' = 0.3), A = 37.8 with level 0.55 at drive 1.
+        const auto blaze = [s](double A, double dp, double level)
+        {
+            const double a = std::abs(s), sg = s > 0 ? 1.0 : -1.0;
+            return (0.2 * std::tanh(A * s) + 0.4 * sg * std::log(1 + A * a) + 0.4 * sg * (1 - std::exp(-A * a))) *
+                   0.25 * (1 - 0.1 * dp) * level;
+        };
+        EXPECT_NEAR(blazeHarmonic(s, 0.0f, styleGain), blaze(7.812, 0.3, 0.85), 1.0e-6);
+        EXPECT_NEAR(blazeHarmonic(s, 1.0f, styleGain), blaze(37.8, 1.0, 0.55), 1.0e-6);
+    }
+
+    // "Sizzle" drives at 1.22 times the input gain; at full drive kk is 0.17.
+    EXPECT_FLOAT_EQ(styleDrive(sizzleStyle, 1.0f), 1.22f);
+    EXPECT_EQ(styleDrive(3, 0.5f), 0.5f);
+    const auto p = makeStyleParams(sizzleStyle, 1.22f);
+    EXPECT_FLOAT_EQ(p.sizzleKk, 0.17f);
+}
+
+TEST(Styles, StyleValueMapsToIndex)
+{
+    for (int i = 0; i < numSaturationStyles; ++i)
+        EXPECT_EQ(styleIndexFromValue(static_cast<float>(i)), i);
+    EXPECT_EQ(styleIndexFromValue(2.5f), 0);
+    EXPECT_EQ(styleIndexFromValue(-1.0f), 0);
+}
+
+namespace
+{
+int stepsUntilDone(juce::SmoothedValue<float>& ramp)
+{
+    int steps = 0;
+    while (ramp.isSmoothing())
+    {
+        ramp.getNextValue();
+        ++steps;
+    }
+    return steps;
+}
+} // namespace
+
+TEST(StyleCrossfade, FirstBlockFadesInFromTheUnsaturatedBand)
+{
+    juce::SmoothedValue<float> ramp;
+    float lastStyle = -1.0f, previousStyle = -1.0f;
+
+    armStyleCrossfade({ramp, lastStyle, previousStyle}, 0.0f, 48000.0, 1);
+    EXPECT_EQ(lastStyle, 0.0f);
+    EXPECT_EQ(previousStyle, -1.0f);
+    EXPECT_TRUE(ramp.isSmoothing());
+    EXPECT_EQ(ramp.getCurrentValue(), 0.0f);
+
+    // The outgoing signal of the first fade is the band itself.
+    const std::vector<float> band{0.5f, -0.25f, 0.0f};
+    std::vector<float> old(3);
+    applyOutgoingStyleBlock(previousStyle, 0.8f, band.data(), old.data(), 3);
+    EXPECT_EQ(old, band);
+
+    // floor (0.02 s in single precision x 48000) steps.
+    EXPECT_EQ(stepsUntilDone(ramp), 959);
+}
+
+TEST(StyleCrossfade, SameStyleArmsNothingAndRampLengthFollowsFactor)
+{
+    juce::SmoothedValue<float> ramp;
+    float lastStyle = 3.0f, previousStyle = 1.0f;
+    armStyleCrossfade({ramp, lastStyle, previousStyle}, 3.0f, 48000.0, 1);
+    EXPECT_FALSE(ramp.isSmoothing());
+    EXPECT_EQ(previousStyle, 1.0f);
+
+    const std::pair<int, int> lengths[] = {{1, 959}, {2, 1439}, {4, 1919}, {8, 2400}, {16, 2879}, {3, 959}};
+    for (auto [factor, steps] : lengths)
+    {
+        lastStyle = 3.0f;
+        armStyleCrossfade({ramp, lastStyle, previousStyle}, 4.0f, 48000.0, factor);
+        EXPECT_EQ(stepsUntilDone(ramp), steps) << "factor " << factor;
+    }
+}
+
+TEST(StyleCrossfade, SecondChangeRestartsFromTheIncomingStyle)
+{
+    juce::SmoothedValue<float> ramp;
+    float lastStyle = 2.0f, previousStyle = -1.0f;
+    armStyleCrossfade({ramp, lastStyle, previousStyle}, 5.0f, 48000.0, 1);
+    for (int i = 0; i < 100; ++i)
+        ramp.getNextValue();
+
+    armStyleCrossfade({ramp, lastStyle, previousStyle}, 6.0f, 48000.0, 1);
+    EXPECT_EQ(previousStyle, 5.0f);
+    EXPECT_EQ(lastStyle, 6.0f);
+    EXPECT_EQ(ramp.getCurrentValue(), 0.0f);
+    EXPECT_EQ(stepsUntilDone(ramp), 959);
+}
+
+TEST(StyleCrossfade, BlendAdvancesPerSampleAndEndsOnTheNewStyle)
+{
+    juce::SmoothedValue<float> ramp;
+    ramp.reset(4);
+    ramp.setCurrentAndTargetValue(0.0f);
+    ramp.setTargetValue(1.0f);
+
+    // Steps 0.25, 0.5, 0.75 blend; the fourth step ends the ramp and gives the new style alone.
+    EXPECT_FLOAT_EQ(crossfadeStyles(ramp, 1.0f, -1.0f), -0.5f);
+    EXPECT_FLOAT_EQ(crossfadeStyles(ramp, 1.0f, -1.0f), 0.0f);
+    EXPECT_FLOAT_EQ(crossfadeStyles(ramp, 1.0f, -1.0f), 0.5f);
+    EXPECT_EQ(crossfadeStyles(ramp, 1.0f, -1.0f), 1.0f);
+    EXPECT_EQ(crossfadeStyles(ramp, 1.0f, -1.0f), 1.0f);
+}
