@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs what the build needs (Debian packages) and builds everything in Release into build/.
+# Idempotent and quiet when everything is already there. Usage: tools/setup.sh [--for-tests]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+    build-essential cmake pkg-config ccache
+    juce-modules-source libjack-jackd2-dev
+    libgtest-dev libbenchmark-dev libxsimd-dev
+)
+if [ "${1:-}" = "--for-tests" ]; then
+    packages+=(
+        xvfb xauth x11-utils lilv-utils
+        clang libclang-rt-14-dev
+        python3 python3-pil python3-fonttools fonts-dejavu-core
+    )
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+jobs=$(nproc 2>/dev/null || echo 2)
+if [ ! -f build/CMakeCache.txt ]; then
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build build -j"$jobs" 2>&1 | grep -E "error|warning: .*\[-W" | grep -v "^/usr/share/juce/" || true
+cmake --build build -j"$jobs" >/dev/null
