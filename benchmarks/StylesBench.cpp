@@ -1,4 +1,4 @@
-#include "../processor/PluginProcessor_SaturationAlgos.h"
+#include "processor/PluginProcessor_SaturationAlgos.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,10 @@
 #include "processor/PluginProcessor.h"
 
 #include "editor/PluginEditor.h"
+#include "processor/PluginProcessor_ClippingAlgos.h"
+#include "processor/PluginProcessor_FilterStage.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zundrel
@@ -42,8 +45,8 @@ QmSaturationPluginAudioProcessor::QmSaturationPluginAudioProcessor()
 
     prepareFirstTimeRunAndSettings();
 
-    oversampler = std::make_unique<juce::dsp::Oversampling<float>>(
-        2, 0, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+    oversampler = zundrel::makeOversampler(zundrel::validOversamplingFactor(oversamplingFactor.load()));
+    setLatencySamples(zundrel::reportedLatencySamples(*oversampler));
 
     startTimer(300);
 }
@@ -241,33 +244,44 @@ void QmSaturationPluginAudioProcessor::prepareToPlay(double sampleRate, int samp
     prePostRamp.reset(sampleRate, 0.02);
     prePostRamp.setCurrentAndTargetValue(0.0f);
 
-    frequencySmoother.reset(sampleRate, 0.001);
+    frequencySmoother.reset(sampleRate, zundrel::frequencyGlideSeconds);
     frequencySmoother.setCurrentAndTargetValue(cachedFrequency.load());
 
-    oversampler = std::make_unique<juce::dsp::Oversampling<float>>(
-        2, 0, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
-    oversampler->initProcessing(static_cast<size_t>(samplesPerBlock));
+    // A factor other than 1, 2, 4, 8 or 16 can only come from a hand-edited settings file; it runs as 1 so that the
+    // filter rate and the band edges stay right.
+    const int factor = zundrel::validOversamplingFactor(oversamplingFactor.load());
+    const int maxBlock = std::max(samplesPerBlock, 0);
+    oversampler = zundrel::makeOversampler(factor);
+    oversampler->initProcessing(static_cast<size_t>(maxBlock));
+    preparedFactor = factor;
+    setLatencySamples(zundrel::reportedLatencySamples(*oversampler));
 
-    const auto factor = static_cast<double>(oversamplingFactor.load());
-    const juce::dsp::ProcessSpec spec{sampleRate * factor, static_cast<juce::uint32>(samplesPerBlock * factor),
-                                      static_cast<juce::uint32>(getTotalNumOutputChannels())};
-    lowPassFilter.prepare(spec);
-    highPassFilter.prepare(spec);
-    lowPassFilter.reset();
-    highPassFilter.reset();
-    lowPassFilter.setType(juce::dsp::StateVariableTPTFilterType::lowpass);
-    lowPassFilter.setCutoffFrequency(10000.0f);
-    lowPassFilter.setResonance(1.0f);
-    highPassFilter.setType(juce::dsp::StateVariableTPTFilterType::highpass);
-    highPassFilter.setCutoffFrequency(20.0f);
-    highPassFilter.setResonance(1.0f);
+    // Two channels at most (the accepted layouts), each with a whole working block.
+    const auto workSize = static_cast<size_t>(maxBlock) * static_cast<size_t>(factor);
+    bandScratch.assign(2 * workSize, 0.0f);
+    styledScratch.assign(2 * workSize, 0.0f);
+    outgoingScratch.assign(2 * workSize, 0.0f);
 
-    levelSmootherLeft.reset(sampleRate, 0.5);
-    levelSmootherLeft.setCurrentAndTargetValue(-100.0f);
-    levelSmootherRight.reset(sampleRate, 0.5);
-    levelSmootherRight.setCurrentAndTargetValue(-100.0f);
-    outputLevelLeft.store(-100.0f);
-    outputLevelRight.store(-100.0f);
+    if (sampleRate > 0.0)
+    {
+        const juce::dsp::ProcessSpec spec{sampleRate * factor, static_cast<juce::uint32>(workSize),
+                                          static_cast<juce::uint32>(getTotalNumOutputChannels())};
+        lowPassFilter.prepare(spec);
+        highPassFilter.prepare(spec);
+        lowPassFilter.reset();
+        highPassFilter.reset();
+        lowPassFilter.setType(juce::dsp::StateVariableTPTFilterType::lowpass);
+        lowPassFilter.setCutoffFrequency(zundrel::limitCutoff(zundrel::initialLowPassCutoffHz, spec.sampleRate));
+        lowPassFilter.setResonance(1.0f);
+        highPassFilter.setType(juce::dsp::StateVariableTPTFilterType::highpass);
+        highPassFilter.setCutoffFrequency(zundrel::initialHighPassCutoffHz);
+        highPassFilter.setResonance(1.0f);
+    }
+
+    zundrel::prepareLevelSmoother(levelSmootherLeft, sampleRate);
+    zundrel::prepareLevelSmoother(levelSmootherRight, sampleRate);
+    outputLevelLeft.store(zundrel::levelFloorDb);
+    outputLevelRight.store(zundrel::levelFloorDb);
 }
 
 void QmSaturationPluginAudioProcessor::armBypassRamp()
@@ -300,42 +314,217 @@ void QmSaturationPluginAudioProcessor::armMixTopologyRamp()
 
 void QmSaturationPluginAudioProcessor::updateFilterStageForBlock()
 {
-    cachedFrequency.store(loadRaw(apvts, zundrel::params::frequency));
-}
+    // The lower edge glides one smoother step per block; a jump of a factor of 4 or more clears the filters.
+    const float raw = loadRaw(apvts, zundrel::params::frequency);
+    frequencySmoother.setTargetValue(raw);
+    const float lowEdge = frequencySmoother.getNextValue();
+    if (zundrel::needsFilterReset(lastRawFrequency, raw))
+    {
+        lowPassFilter.reset();
+        highPassFilter.reset();
+    }
+    lastRawFrequency = raw;
+    cachedFrequency.store(lowEdge);
 
-float QmSaturationPluginAudioProcessor::filterSample(int, float x) noexcept
-{
-    return x;
+    const auto edges = zundrel::bandEdges(lowEdge, cachedBandwidth.load());
+    const double filterRate = lastSampleRate * preparedFactor;
+    lowPassFilter.setCutoffFrequency(zundrel::limitCutoff(edges.high, filterRate));
+    highPassFilter.setCutoffFrequency(zundrel::limitCutoff(edges.low, filterRate));
+    lowPassFilter.setResonance(zundrel::resonanceToQ(cachedResonance.load()));
 }
 
 void QmSaturationPluginAudioProcessor::armStyleCrossfade()
 {
     const float style = cachedSaturationStyle.load();
-    if (style != lastStyle)
+    const int steps = zundrel::rampSteps(zundrel::rampSecondsFor(oversamplingFactor.load()).style, lastSampleRate);
+    zundrel::armStyleCrossfade({styleRamp, lastStyle, previousStyle}, style, steps);
+
+    const int index = zundrel::styleIndexFromValue(style);
+    styleParams = zundrel::makeStyleParams(index, zundrel::styleDrive(index, cachedInputGain.load()));
+}
+
+void QmSaturationPluginAudioProcessor::mixChannel(float* samples, const float* band, const float* styled,
+                                                  const float* outgoing, int numSamples)
+{
+    const float mix = cachedMix.load();
+    const float outputGain = zundrel::outputGainFactor(cachedOutputGain.load());
+    const float compensation = zundrel::bandGainCompensation(cachedInputGain.load());
+    const float inputWeight = 0.7f * (1.0f - mix) + 0.4f * mix;
+    const bool leftOn = toggleLeftOn.load();
+    const bool clipOn = clippingOn.load();
+    const float clipCurve = clipCurveSelector.load();
+    const bool effectOff = cachedBypass.load() == 0.0f;
+
+    if (!prePostRamp.isSmoothing() && !styleRamp.isSmoothing() && !bypassRamp.isSmoothing())
     {
-        previousStyle = lastStyle;
-        styleRamp.reset(zundrel::rampSteps(zundrel::rampSecondsFor(oversamplingFactor.load()).style, lastSampleRate));
-        styleRamp.setCurrentAndTargetValue(0.0f);
-        styleRamp.setTargetValue(1.0f);
-        lastStyle = style;
+        // No crossfade runs, and none can start before the next block.
+        if (effectOff)
+            return;
+
+        if (leftOn)
+        {
+            const double m = mix;
+            const double tapWeight = 1.0 - 0.27 * m;
+            const double bandWeight = 0.27 * m;
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto out = static_cast<float>(compensation * (tapWeight * samples[i] + bandWeight * styled[i]));
+                samples[i] = zundrel::clipSample(out * outputGain, clipOn, clipCurve);
+            }
+        }
+        else
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const float out = inputWeight * ((1.0f - mix) * samples[i] + mix * band[i] + mix * styled[i]);
+                samples[i] = zundrel::clipSample(out * outputGain, clipOn, clipCurve);
+            }
+        }
+        return;
     }
-    styleDrive = cachedInputGain.load();
-    styleGain = 0.85f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x = samples[i];
+        const float f = band[i];
+        float tap = leftOn ? x : f;
+
+        if (prePostRamp.isSmoothing())
+        {
+            const float a0 = prePostRamp.getCurrentValue();
+            tap = leftOn ? a0 * x + (1.0f - a0) * f : a0 * f + (1.0f - a0) * x;
+        }
+
+        const float y = zundrel::crossfadeStyles(styleRamp, styled[i], outgoing[i]);
+        const float a = prePostRamp.getNextValue();
+        const float parallel = inputWeight * ((1.0f - mix) * x + mix * tap + mix * y);
+        float out;
+        if (leftOn)
+        {
+            if (prePostRamp.isSmoothing())
+            {
+                const float added = compensation * ((1.0f - 0.27f * mix) * tap + 0.27f * mix * y);
+                out = a * added + (1.0f - a) * parallel;
+            }
+            else
+            {
+                const double m = mix;
+                out = static_cast<float>(compensation * ((1.0 - 0.27 * m) * tap + 0.27 * m * y));
+            }
+        }
+        else
+        {
+            if (prePostRamp.isSmoothing())
+            {
+                const float added = compensation * ((1.0f - 0.27f * mix) * tap + 0.27f * mix * y);
+                out = a * parallel + (1.0f - a) * added;
+            }
+            else
+            {
+                out = parallel;
+            }
+        }
+
+        const float c = zundrel::clipSample(out * outputGain, clipOn, clipCurve);
+        samples[i] = c;
+
+        if (bypassRamp.isSmoothing())
+        {
+            const float b = bypassRamp.getNextValue();
+            if (bypassRamp.isSmoothing())
+                samples[i] = b * c + (1.0f - b) * x;
+        }
+        if (effectOff && !bypassRamp.isSmoothing())
+            samples[i] = x;
+    }
 }
 
-float QmSaturationPluginAudioProcessor::saturate(float filtered) noexcept
+void QmSaturationPluginAudioProcessor::recoverFromNonFiniteState(const juce::dsp::AudioBlock<float>& hostBlock,
+                                                                 int numChannels, int numWorkSamples)
 {
-    if (styleRamp.isSmoothing())
-        styleRamp.getNextValue();
-    return filtered;
+    // A NaN or infinity that reached the filters or the oversampler stays in their state for good. Once per block
+    // the last filtered and the last output sample of each channel show whether that happened; clearing the state
+    // then makes the next block finite again.
+    const auto last = static_cast<size_t>(numWorkSamples - 1);
+    const auto lastOut = hostBlock.getNumSamples() - 1;
+    bool filtersPoisoned = false;
+    bool outputPoisoned = false;
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        const auto stride = static_cast<size_t>(channel) * static_cast<size_t>(numWorkSamples);
+        filtersPoisoned = filtersPoisoned || !std::isfinite(bandScratch[stride + last]);
+        outputPoisoned = outputPoisoned || !std::isfinite(hostBlock.getSample(channel, static_cast<int>(lastOut)));
+    }
+
+    if (filtersPoisoned)
+    {
+        lowPassFilter.reset();
+        highPassFilter.reset();
+    }
+    if (outputPoisoned)
+        oversampler->reset();
 }
 
-float QmSaturationPluginAudioProcessor::clip(float out) const noexcept
+void QmSaturationPluginAudioProcessor::measureOutputLevels(const juce::dsp::AudioBlock<float>& hostBlock)
 {
-    return out;
+    const int numSamples = static_cast<int>(hostBlock.getNumSamples());
+    const auto channels = hostBlock.getNumChannels();
+
+    float left = zundrel::levelFloorDb;
+    float right = zundrel::levelFloorDb;
+    if (channels > 0)
+    {
+        left = zundrel::blockLevelDb(hostBlock.getChannelPointer(0), numSamples);
+        right = channels >= 2 ? zundrel::blockLevelDb(hostBlock.getChannelPointer(1), numSamples) : left;
+    }
+
+    const float shownLeft = zundrel::updateLevelSmoother(levelSmootherLeft, left, numSamples);
+    const float shownRight = zundrel::updateLevelSmoother(levelSmootherRight, right, numSamples);
+    outputLevelLeft.store(shownLeft);
+    outputLevelRight.store(shownRight);
 }
 
-void QmSaturationPluginAudioProcessor::measureOutputLevels(const juce::AudioBuffer<float>&) {}
+void QmSaturationPluginAudioProcessor::processSlice(juce::dsp::AudioBlock<float> hostBlock, int numInputChannels)
+{
+    refreshMirrors();
+    updateFilterStageForBlock();
+    armBypassRamp();
+
+    const bool oversampled = preparedFactor >= 2;
+    auto work = oversampled ? oversampler->processSamplesUp(hostBlock) : hostBlock;
+
+    armStyleCrossfade();
+    armMixTopologyRamp();
+
+    const int workSamples = static_cast<int>(work.getNumSamples());
+    const int channels = std::min(numInputChannels, static_cast<int>(work.getNumChannels()));
+
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        float* samples = work.getChannelPointer(static_cast<size_t>(channel));
+        const auto offset = static_cast<size_t>(channel) * static_cast<size_t>(workSamples);
+        float* band = bandScratch.data() + offset;
+        float* styled = styledScratch.data() + offset;
+        float* outgoing = outgoingScratch.data() + offset;
+
+        // The recursive filters first, then the memoryless style over the whole band, then the per-sample mix with
+        // its crossfades; the ramps advance channel after channel as in a sample-by-sample chain.
+        for (int i = 0; i < workSamples; ++i)
+            band[i] = highPassFilter.processSample(channel, lowPassFilter.processSample(channel, samples[i]));
+
+        zundrel::applyStyleBlock(styleParams, band, styled, workSamples);
+        if (styleRamp.isSmoothing())
+            zundrel::applyOutgoingStyleBlock(previousStyle, styleParams.d, band, outgoing, workSamples);
+
+        mixChannel(samples, band, styled, outgoing, workSamples);
+    }
+
+    if (oversampled)
+        oversampler->processSamplesDown(hostBlock);
+
+    recoverFromNonFiniteState(hostBlock, channels, workSamples);
+    measureOutputLevels(hostBlock);
+}
 
 void QmSaturationPluginAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
@@ -351,90 +540,18 @@ void QmSaturationPluginAudioProcessor::processBlock(juce::AudioBuffer<float>& bu
     if (numSamples == 0)
         return;
 
-    refreshMirrors();
-    updateFilterStageForBlock();
-    armBypassRamp();
+    // Never prepared (or prepared with nothing): there are no buffers to work in, so the input passes unchanged.
+    if (lastBlockSize <= 0 || lastSampleRate <= 0.0)
+        return;
 
-    juce::dsp::AudioBlock<float> hostBlock(buffer);
-    const int factor = oversamplingFactor.load();
-    const bool oversampled = factor >= 2;
-    juce::dsp::AudioBlock<float> work = oversampled ? oversampler->processSamplesUp(hostBlock) : hostBlock;
-
-    armStyleCrossfade();
-    armMixTopologyRamp();
-
-    const float mix = cachedMix.load();
-    const float outputGain = zundrel::outputGainFactor(cachedOutputGain.load());
-    const float compensation = zundrel::bandGainCompensation(cachedInputGain.load());
-    const float inputWeight = 0.7f * (1.0f - mix) + 0.4f * mix;
-    const bool leftOn = toggleLeftOn.load();
-    const int workSamples = static_cast<int>(work.getNumSamples());
-    const int channels = juce::jmin(ins, static_cast<int>(work.getNumChannels()));
-
-    for (int channel = 0; channel < channels; ++channel)
+    // The oversampler and the scratch buffers hold lastBlockSize samples; a larger host block runs as consecutive
+    // slices, exactly as if the host had sent them one by one.
+    juce::dsp::AudioBlock<float> whole(buffer);
+    for (int start = 0; start < numSamples; start += lastBlockSize)
     {
-        float* samples = work.getChannelPointer(static_cast<size_t>(channel));
-        for (int i = 0; i < workSamples; ++i)
-        {
-            const float x = samples[i];
-            const float f = filterSample(channel, x);
-            samples[i] = f;
-            float tap = leftOn ? x : f;
-
-            if (prePostRamp.isSmoothing())
-            {
-                const float a0 = prePostRamp.getCurrentValue();
-                tap = leftOn ? a0 * x + (1.0f - a0) * f : a0 * f + (1.0f - a0) * x;
-            }
-
-            const float y = saturate(f);
-            const float a = prePostRamp.getNextValue();
-            const float parallel = inputWeight * ((1.0f - mix) * x + mix * tap + mix * y);
-            float out;
-            if (leftOn)
-            {
-                if (prePostRamp.isSmoothing())
-                {
-                    const float added = compensation * ((1.0f - 0.27f * mix) * tap + 0.27f * mix * y);
-                    out = a * added + (1.0f - a) * parallel;
-                }
-                else
-                {
-                    const double m = mix;
-                    out = static_cast<float>(compensation * ((1.0 - 0.27 * m) * tap + 0.27 * m * y));
-                }
-            }
-            else
-            {
-                if (prePostRamp.isSmoothing())
-                {
-                    const float added = compensation * ((1.0f - 0.27f * mix) * tap + 0.27f * mix * y);
-                    out = a * parallel + (1.0f - a) * added;
-                }
-                else
-                {
-                    out = parallel;
-                }
-            }
-
-            const float c = clip(out * outputGain);
-            samples[i] = c;
-
-            if (bypassRamp.isSmoothing())
-            {
-                const float b = bypassRamp.getNextValue();
-                if (bypassRamp.isSmoothing())
-                    samples[i] = b * c + (1.0f - b) * x;
-            }
-            if (cachedBypass.load() == 0.0f && !bypassRamp.isSmoothing())
-                samples[i] = x;
-        }
+        const int length = std::min(lastBlockSize, numSamples - start);
+        processSlice(whole.getSubBlock(static_cast<size_t>(start), static_cast<size_t>(length)), ins);
     }
-
-    if (oversampled)
-        oversampler->processSamplesDown(hostBlock);
-
-    measureOutputLevels(buffer);
 }
 
 // The plug-in format wrappers create the processor through this entry point.

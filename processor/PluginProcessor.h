@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "processor/Parameters.h"
+#include "processor/PluginProcessor_SaturationAlgos.h"
 
 namespace zundrel
 {
@@ -120,13 +122,13 @@ private:
     void armBypassRamp();
     void armMixTopologyRamp();
 
-    // Engine stages; each is an identity until the real stage is in.
+    // One block of at most lastBlockSize samples through the whole chain; larger host blocks are cut into these.
+    void processSlice(juce::dsp::AudioBlock<float> hostBlock, int numInputChannels);
     void updateFilterStageForBlock();
-    float filterSample(int channel, float x) noexcept;
     void armStyleCrossfade();
-    float saturate(float filtered) noexcept;
-    float clip(float out) const noexcept;
-    void measureOutputLevels(const juce::AudioBuffer<float>& buffer);
+    void mixChannel(float* samples, const float* band, const float* styled, const float* outgoing, int numSamples);
+    void recoverFromNonFiniteState(const juce::dsp::AudioBlock<float>& hostBlock, int numChannels, int numWorkSamples);
+    void measureOutputLevels(const juce::dsp::AudioBlock<float>& hostBlock);
 
     juce::dsp::StateVariableTPTFilter<float> lowPassFilter;
     juce::dsp::StateVariableTPTFilter<float> highPassFilter;
@@ -145,9 +147,18 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> frequencySmoother{1.0f};
     float lastRawFrequency = 0.0f;
 
+    // Factor the oversampler and the filters were last prepared for (the live setting may already differ until the
+    // timer re-prepares).
+    int preparedFactor = 1;
+
     // Per-block values of the style stage.
-    float styleDrive = 0.0f;
-    float styleGain = 0.85f;
+    zundrel::StyleParams styleParams;
+
+    // Per-channel scratch of one working block, sized in prepareToPlay: the filtered band, the style of the band and,
+    // during a style crossfade, the outgoing style of the band.
+    std::vector<float> bandScratch;
+    std::vector<float> styledScratch;
+    std::vector<float> outgoingScratch;
 
     friend struct ProcessorTestAccess;
 

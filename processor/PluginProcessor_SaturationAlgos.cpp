@@ -225,31 +225,13 @@ void applyOutgoingStyleBlock(float previousStyle, float d, const float* in, floa
     applyStyleBlock(makeStyleParams(styleIndexFromValue(previousStyle), d), in, out, numSamples);
 }
 
-float styleRampSeconds(int oversamplingFactor) noexcept
-{
-    switch (oversamplingFactor)
-    {
-    case 2:
-        return 0.03f;
-    case 4:
-        return 0.04f;
-    case 8:
-        return 0.05f;
-    case 16:
-        return 0.06f;
-    default:
-        return 0.02f;
-    }
-}
-
-void armStyleCrossfade(StyleCrossfadeRefs state, float style, double sampleRate, int oversamplingFactor) noexcept
+void armStyleCrossfade(StyleCrossfadeRefs state, float style, int rampSteps) noexcept
 {
     if (style == state.lastStyle)
         return;
 
     state.previousStyle = state.lastStyle;
-    state.ramp.reset(
-        static_cast<int>(std::floor(static_cast<double>(styleRampSeconds(oversamplingFactor)) * sampleRate)));
+    state.ramp.reset(rampSteps);
     state.ramp.setCurrentAndTargetValue(0.0f);
     state.ramp.setTargetValue(1.0f);
     state.lastStyle = style;

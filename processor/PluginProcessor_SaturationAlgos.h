@@ -74,9 +74,6 @@ StyleParams makeStyleParams(int style, float d, float k = styleGain) noexcept;
 // same array. Agrees with the scalar forms to well within 1e-6 for |s| <= 4 and maps 0 to 0.
 void applyStyleBlock(const StyleParams& p, const float* in, float* out, int numSamples) noexcept;
 
-// Ramp length of the style crossfade in seconds for an oversampling factor.
-float styleRampSeconds(int oversamplingFactor) noexcept;
-
 // Style crossfade tracking, owned by the processor as `styleRamp`, `lastStyle` and `previousStyle`.
 struct StyleCrossfadeRefs
 {
@@ -88,7 +85,7 @@ struct StyleCrossfadeRefs
 // Once per block: arms the crossfade when `style` differs from the last style seen. A change during a running fade
 // restarts it with the style that was fading in as the outgoing style. The first block after construction fades in
 // from the unsaturated band (`previousStyle` -1).
-void armStyleCrossfade(StyleCrossfadeRefs state, float style, double sampleRate, int oversamplingFactor) noexcept;
+void armStyleCrossfade(StyleCrossfadeRefs state, float style, int rampSteps) noexcept;
 
 // Per sample, given the incoming style's value `yNew` and the outgoing style's `yOld` for the same input: advances the
 // ramp when it runs and returns the blend, or `yNew` once the ramp has taken its last step.

@@ -1,4 +1,4 @@
-#include "../../processor/PluginProcessor_ClippingAlgos.h"
+#include "processor/PluginProcessor_ClippingAlgos.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "../../processor/PluginProcessor_FilterStage.h"
+#include "processor/PluginProcessor_FilterStage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "../../processor/PluginProcessor_SaturationAlgos.h"
+#include "processor/PluginProcessor_SaturationAlgos.h"
 
 #include <gtest/gtest.h>
 
@@ -196,7 +196,7 @@ TEST(StyleCrossfade, FirstBlockFadesInFromTheUnsaturatedBand)
     juce::SmoothedValue<float> ramp;
     float lastStyle = -1.0f, previousStyle = -1.0f;
 
-    armStyleCrossfade({ramp, lastStyle, previousStyle}, 0.0f, 48000.0, 1);
+    armStyleCrossfade({ramp, lastStyle, previousStyle}, 0.0f, 959);
     EXPECT_EQ(lastStyle, 0.0f);
     EXPECT_EQ(previousStyle, -1.0f);
     EXPECT_TRUE(ramp.isSmoothing());
@@ -208,36 +208,27 @@ TEST(StyleCrossfade, FirstBlockFadesInFromTheUnsaturatedBand)
     applyOutgoingStyleBlock(previousStyle, 0.8f, band.data(), old.data(), 3);
     EXPECT_EQ(old, band);
 
-    // floor (0.02 s in single precision x 48000) steps.
     EXPECT_EQ(stepsUntilDone(ramp), 959);
 }
 
-TEST(StyleCrossfade, SameStyleArmsNothingAndRampLengthFollowsFactor)
+TEST(StyleCrossfade, SameStyleArmsNothing)
 {
     juce::SmoothedValue<float> ramp;
     float lastStyle = 3.0f, previousStyle = 1.0f;
-    armStyleCrossfade({ramp, lastStyle, previousStyle}, 3.0f, 48000.0, 1);
+    armStyleCrossfade({ramp, lastStyle, previousStyle}, 3.0f, 959);
     EXPECT_FALSE(ramp.isSmoothing());
     EXPECT_EQ(previousStyle, 1.0f);
-
-    const std::pair<int, int> lengths[] = {{1, 959}, {2, 1439}, {4, 1919}, {8, 2400}, {16, 2879}, {3, 959}};
-    for (auto [factor, steps] : lengths)
-    {
-        lastStyle = 3.0f;
-        armStyleCrossfade({ramp, lastStyle, previousStyle}, 4.0f, 48000.0, factor);
-        EXPECT_EQ(stepsUntilDone(ramp), steps) << "factor " << factor;
-    }
 }
 
 TEST(StyleCrossfade, SecondChangeRestartsFromTheIncomingStyle)
 {
     juce::SmoothedValue<float> ramp;
     float lastStyle = 2.0f, previousStyle = -1.0f;
-    armStyleCrossfade({ramp, lastStyle, previousStyle}, 5.0f, 48000.0, 1);
+    armStyleCrossfade({ramp, lastStyle, previousStyle}, 5.0f, 959);
     for (int i = 0; i < 100; ++i)
         ramp.getNextValue();
 
-    armStyleCrossfade({ramp, lastStyle, previousStyle}, 6.0f, 48000.0, 1);
+    armStyleCrossfade({ramp, lastStyle, previousStyle}, 6.0f, 959);
     EXPECT_EQ(previousStyle, 5.0f);
     EXPECT_EQ(lastStyle, 6.0f);
     EXPECT_EQ(ramp.getCurrentValue(), 0.0f);
