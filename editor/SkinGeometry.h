@@ -120,6 +120,8 @@ inline constexpr int knobFrames = 128;
 inline constexpr int knobUpFrame = 64;
 inline constexpr float knobFirstAngleDegrees = -150.0f;
 inline constexpr float knobLastAngleDegrees = 150.0f;
+// The knob's outer radius as a fraction of its frame's smaller side; the printed scales start outside it.
+inline constexpr float knobRadiusFraction = 0.39f;
 
 // Two linear pieces, so that both end frames and the up frame sit exactly on the printed scale's end and centre ticks.
 constexpr float knobFrameAngleDegrees (int frame) noexcept
@@ -138,6 +140,10 @@ inline constexpr float needlePivotY = 130.0f;
 inline constexpr float needleLength = 124.0f;
 inline constexpr float needleFirstAngleDegrees = -45.0f;
 inline constexpr float needleLastAngleDegrees = 45.0f;
+// The printed scale, as radii from the needle's pivot: the arc, and how far the ticks reach beyond it.
+inline constexpr float dialArcRadius = 118.0f;
+inline constexpr float dialLabelledTickLength = 11.0f;
+inline constexpr float dialTickLength = 7.0f;
 
 constexpr float needleFrameAngleDegrees (int frame) noexcept
 {

@@ -187,7 +187,8 @@ def meter(canvas, G):
     def angle(frame):
         return G.needle_frame_angle(frame)
 
-    r_arc, r_red = 118.0, 123.0
+    r_arc = G.dialArcRadius
+    r_red = r_arc + 5.0
     dx, dy = X - px, Y - py
     ang = np.degrees(np.arctan2(dx, -dy))
     dist = np.hypot(dx, dy)
@@ -200,7 +201,7 @@ def meter(canvas, G):
     for mark in G.dial_marks:
         a = angle(mark.frame)
         colour = DIAL_RED if mark.decibels > 0.0 else DIAL_INK
-        r1 = r_arc + (11.0 if mark.labelled else 7.0)
+        r1 = r_arc + (G.dialLabelledTickLength if mark.labelled else G.dialTickLength)
         x0, y0 = polar(px, py, a, r_arc)
         x1, y1 = polar(px, py, a, r1)
         v.paint(v.cover(segment(X, Y, x0, y0, x1, y1, 0.75 if mark.labelled else 0.5)), colour)
@@ -286,12 +287,12 @@ def background(G, seed):
 
     for name in ("frequencyKnobBounds", "bandwidthKnobBounds", "driveKnobBounds", "outputGainKnobBounds"):
         rect = G.rects[name]
-        R = knob_radius(rect.width, rect.height)
+        R = knob_radius(rect.width, rect.height, G.knobRadiusFraction)
         numerals = [(2 * k, str(k)) for k in range(11)]
         knob_scale(c, rect.centre, R + 12.5, 7.5, 4.5, numerals, large_angle, 2, 21, R + 29.0)
     for name in ("resonanceKnobBounds", "mixKnobBounds"):
         rect = G.rects[name]
-        R = knob_radius(rect.width, rect.height)
+        R = knob_radius(rect.width, rect.height, G.knobRadiusFraction)
         knob_scale(c, rect.centre, R + 9.5, 6.0, 3.5, None, small_angle, 5, 11, 0)
 
     # Knob captions.
@@ -308,7 +309,7 @@ def background(G, seed):
         draw_text(c, caption, SANS_BOLD, 10, rect.centre[0], rect.bottom + 18, INK, tracking=1.6)
     mix_rect = G.mixKnobBounds
     for sign, word in ((-1, "DRY"), (1, "WET")):
-        x, y = polar(*mix_rect.centre, 128.0 * sign, knob_radius(mix_rect.width, mix_rect.height) + 25.0)
+        x, y = polar(*mix_rect.centre, 128.0 * sign, knob_radius(mix_rect.width, mix_rect.height, G.knobRadiusFraction) + 25.0)
         draw_text(c, word, SANS_BOLD, 7, x, y, INK, tracking=0.6)
 
     # The two slide switches: seat, caption above, the two settings at the ends.

@@ -29,8 +29,8 @@ LIGHT = (-0.55, -0.83)  # direction towards the light, screen coordinates (y dow
 # Knobs
 
 
-def knob_radius(frame_width, frame_height):
-    return 0.39 * min(frame_width, frame_height)
+def knob_radius(frame_width, frame_height, fraction):
+    return fraction * min(frame_width, frame_height)
 
 
 def _knob_static(canvas, cx, cy, R, seed):
@@ -117,13 +117,13 @@ def knob_frame(canvas, cx, cy, R, angle_deg, position, static):
     canvas.paint(canvas.cover(notch), (0.86, 0.86, 0.84), 0.95)
 
 
-def knob_filmstrip(strip, knob_frame_angle, seed):
+def knob_filmstrip(strip, knob_frame_angle, radius_fraction, seed):
     """Draws every frame of a knob strip at the strip's own resolution."""
     fw, fh, frames = strip.frame_width, strip.frame_height, strip.frames
     ss = 4
     canvas = Canvas(fw, fh, ss)
     cx, cy = fw / 2.0, fh / 2.0
-    R = knob_radius(fw, fh)
+    R = knob_radius(fw, fh, radius_fraction)
     static = _knob_static(canvas, cx, cy, R, seed)
     sheet = Image.new("RGBA", (fw, fh * frames))
     for f in range(frames):

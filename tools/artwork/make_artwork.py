@@ -70,7 +70,7 @@ def jobs(G):
                                  "smallKnobFilmstrip100", "smallKnobFilmstrip75", "smallKnobFilmstrip50")):
         strip = G.filmstrips[name]
         out.append((name, name + ".png",
-                    lambda strip=strip, seed=seed: controls.knob_filmstrip(strip, G.knob_frame_angle, 95 + seed)))
+                    lambda strip=strip, seed=seed: controls.knob_filmstrip(strip, G.knob_frame_angle, G.knobRadiusFraction, 95 + seed)))
     out.append(("meterNeedleStrip", "meterNeedleStrip.png",
                 lambda: controls.needle_strip(G.meterNeedleStrip, G)))
     return out
