@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "processor/Parameters.h"
@@ -93,7 +95,31 @@ public:
     // Copies every parameter's real value into its audio-thread mirror (block start, preset load, state restore).
     void refreshMirrors();
 
+    // Preset state and operations (PluginProcessor_PresetHandling.cpp, PluginProcessor_FirstTimeRun.cpp).
+    void putCurrentPresetIntoAPVTS(const juce::String& presetPath);
+    void refreshPresets();
+    void refreshPresetsVectorWithoutUpdatingAPVTS();
+    void loadPreset(const juce::File& presetFile);
+    void savePresetToDisc(const juce::String& typedName);
+    bool hasCurrentPreset() const;
+
+    // The preset names are guarded by presetNameLock: the host may restore state on its own thread while the
+    // editor reads the name on the message thread. Read them only through these accessors.
+    juce::String getPresetDisplayName() const;
+    juce::String getUserPresetString() const;
+
     juce::AudioProcessorValueTreeState apvts;
+
+private:
+    mutable std::mutex presetNameLock;
+    juce::String userPresetString{"NoAPVTSStateRestored"};
+    juce::String presetDisplayName;
+
+public:
+    // Set after both names were assigned; the editor's timer exchanges it back to false.
+    std::atomic<bool> presetNameChanged{false};
+    // Cleared at construction when a preset folder is missing and cannot be created.
+    std::atomic<bool> presetFoldersReady{true};
 
     std::atomic<float> cachedFrequency{DEFAULT_FREQUENCY};
     std::atomic<float> cachedResonance{DEFAULT_RESONANCE};
@@ -114,9 +140,19 @@ public:
     std::atomic<float> outputLevelLeft{-100.0f};
     std::atomic<float> outputLevelRight{-100.0f};
 
+    // Absolute paths of all presets, factory presets then user presets, each in natural order, and the current
+    // one (end() for none). Message thread only.
+    std::vector<std::string> presetFilePaths;
+    std::vector<std::string>::iterator currentPresetPosition{presetFilePaths.end()};
+
 private:
     // Folder, settings file, factory presets and preset list, then the two settings (construction steps 4 and 5).
     void prepareFirstTimeRunAndSettings();
+
+    // Assigns both preset names under the lock, then raises presetNameChanged.
+    void setPresetNames(const juce::String& name);
+    // Makes presetFile current and names it, if it is in the list.
+    void selectPresetIfListed(const juce::File& presetFile, const juce::String& displayName);
 
     void setSwitchParameter(const char* parameterId, std::atomic<float>& mirror, bool on);
     void armBypassRamp();

@@ -1,0 +1,354 @@
+#include <gtest/gtest.h>
+
+#include "tests/unit/PresetTestSupport.h"
+
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+using Processor = QmSaturationPluginAudioProcessor;
+namespace presets = zundrel::presets;
+
+// Everything a restore or a preset load could change, in one comparable value.
+struct Observable
+{
+    std::vector<float> parameters;
+    juce::String tree;
+    juce::String name;
+    bool nameChanged;
+    std::vector<float> mirrors;
+
+    bool operator==(const Observable& o) const
+    {
+        return parameters == o.parameters && tree == o.tree && name == o.name && nameChanged == o.nameChanged &&
+               mirrors == o.mirrors;
+    }
+};
+
+Observable observe(Processor& p)
+{
+    Observable o;
+    for (auto* parameter : p.getParameters())
+        o.parameters.push_back(parameter->getValue());
+    o.tree = p.apvts.copyState().toXmlString();
+    o.name = p.getUserPresetString() + "|" + p.getPresetDisplayName();
+    o.nameChanged = p.presetNameChanged.load();
+    o.mirrors = {p.cachedMix.load(),        p.cachedInputGain.load(),       p.cachedOutputGain.load(),
+                 p.cachedBypass.load(),     p.cachedSaturationStyle.load(), p.cachedToggleLeft.load(),
+                 p.cachedToggleRight.load()};
+    return o;
+}
+
+// A processor with non-default values and a non-default name, so that any change shows.
+void moveAwayFromDefaults(Processor& p, const TemporaryHome& home)
+{
+    p.loadPreset(home.locations().presetFolder.getChildFile("Synth bass tightbite.xml"));
+    p.presetNameChanged.store(false);
+}
+
+juce::MemoryBlock savedState(Processor& p)
+{
+    juce::MemoryBlock blob;
+    p.getStateInformation(blob);
+    return blob;
+}
+
+void restore(Processor& p, const juce::MemoryBlock& blob)
+{
+    p.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+}
+
+void expectParametersUsable(Processor& p)
+{
+    for (auto* parameter : p.getParameters())
+    {
+        const auto value = parameter->getValue();
+        EXPECT_TRUE(value >= 0.0f && value <= 1.0f) << parameter->getName(64) << " = " << value;
+    }
+}
+} // namespace
+
+TEST(MalformedState, EmptyTruncatedAndForeignBlobsChangeNothing)
+{
+    TemporaryHome home;
+    Processor source;
+    source.apvts.getParameter("mMix")->setValueNotifyingHost(0.1f);
+    const auto good = savedState(source);
+
+    Processor p;
+    moveAwayFromDefaults(p, home);
+    const auto before = observe(p);
+
+    p.setStateInformation(nullptr, 0);
+    p.setStateInformation(good.getData(), 0);
+    p.setStateInformation(good.getData(), -5);
+    p.setStateInformation(nullptr, 100);
+    EXPECT_TRUE(observe(p) == before);
+
+    for (size_t length = 1; length < good.getSize(); ++length)
+    {
+        p.setStateInformation(good.getData(), static_cast<int>(length));
+        ASSERT_TRUE(observe(p) == before) << "prefix of " << length << " bytes was applied";
+    }
+
+    // Another type of root, as another plug-in's state would have.
+    auto foreign = juce::ValueTree::readFromData(good.getData(), good.getSize());
+    auto renamed = juce::ValueTree("OtherPlugin");
+    renamed.copyPropertiesAndChildrenFrom(foreign, nullptr);
+    juce::MemoryOutputStream out;
+    renamed.writeToStream(out);
+    p.setStateInformation(out.getData(), static_cast<int>(out.getDataSize()));
+    EXPECT_TRUE(observe(p) == before);
+}
+
+TEST(MalformedState, CraftedBlobsChangeNothing)
+{
+    TemporaryHome home;
+    Processor p;
+    moveAwayFromDefaults(p, home);
+    const auto before = observe(p);
+
+    const auto bytes = [](std::initializer_list<int> values)
+    {
+        juce::MemoryBlock block;
+        for (auto v : values)
+            block.append(&v, 1);
+        return block;
+    };
+    const auto withType = [](const char* type, const juce::MemoryBlock& rest)
+    {
+        juce::MemoryBlock block(type, std::strlen(type) + 1);
+        block.append(rest.getData(), rest.getSize());
+        return block;
+    };
+
+    // Deeply nested children, far beyond any state.
+    juce::MemoryBlock deep;
+    for (int i = 0; i < 100000; ++i)
+        deep.append("Parameters\0\0\x01\x01", 14);
+
+    const std::vector<std::pair<const char*, juce::MemoryBlock>> cases{
+        {"child count far beyond the data", withType("Parameters", bytes({0, 4, 0xff, 0xff, 0xff, 0x7f}))},
+        {"property count far beyond the data", withType("Parameters", bytes({4, 0xff, 0xff, 0xff, 0x7f}))},
+        {"negative child count", withType("Parameters", bytes({0, 0x81, 1}))},
+        {"most negative count", withType("Parameters", bytes({0, 0x84, 0, 0, 0, 0x80}))},
+        {"count of more than four bytes", withType("Parameters", bytes({0, 5, 1, 0, 0, 0, 0}))},
+        {"string value longer than the data",
+         withType("Parameters", bytes({1, 1, 'a', 0, 4, 0xff, 0xff, 0xff, 0x7f, 5}))},
+        {"array of two billion elements",
+         withType("Parameters", bytes({1, 1, 'a', 0, 1, 2, 7, 4, 0xff, 0xff, 0xff, 0x7f}))},
+        {"empty property name", withType("Parameters", bytes({1, 1, 0, 0, 0}))},
+        {"child with an empty type", withType("Parameters", bytes({0, 1, 1, 0}))},
+        {"nested children", deep},
+        {"no terminator on the type", juce::MemoryBlock("Parameters", 10)},
+    };
+
+    for (const auto& [what, blob] : cases)
+    {
+        SCOPED_TRACE(what);
+        restore(p, blob);
+        EXPECT_TRUE(observe(p) == before);
+    }
+}
+
+TEST(MalformedState, NaNParameterValueIsRefusedButOtherValuesAreLimited)
+{
+    TemporaryHome home;
+    Processor p;
+    moveAwayFromDefaults(p, home);
+    const auto before = observe(p);
+
+    const auto blobWithMix = [&p](const juce::var& mix)
+    {
+        auto tree = p.apvts.copyState();
+        tree.getChildWithProperty("id", "mMix").setProperty("value", mix, nullptr);
+        juce::MemoryOutputStream out;
+        tree.writeToStream(out);
+        return out.getMemoryBlock();
+    };
+
+    restore(p, blobWithMix(std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_TRUE(observe(p) == before);
+    restore(p, blobWithMix("nan"));
+    EXPECT_TRUE(observe(p) == before);
+
+    restore(p, blobWithMix(1.0e300));
+    EXPECT_EQ(p.apvts.getParameter("mMix")->getValue(), 1.0f);
+    restore(p, blobWithMix(-7));
+    EXPECT_EQ(p.apvts.getParameter("mMix")->getValue(), 0.0f);
+    restore(p, blobWithMix("not a number"));
+    EXPECT_EQ(p.apvts.getParameter("mMix")->getValue(), 0.0f);
+}
+
+TEST(MalformedState, RandomAndBitFlippedBlobsLeaveUsableParameters)
+{
+    TemporaryHome home;
+    Processor p;
+    moveAwayFromDefaults(p, home);
+    const auto good = savedState(p);
+    const auto before = observe(p);
+
+    std::mt19937 random(1234);
+    for (int i = 0; i < 2000; ++i)
+    {
+        juce::MemoryBlock blob(static_cast<size_t>(random() % 300));
+        for (size_t b = 0; b < blob.getSize(); ++b)
+            blob[b] = static_cast<char>(random());
+        restore(p, blob);
+    }
+    EXPECT_TRUE(observe(p) == before) << "random bytes were taken for a state";
+
+    // A flipped bit may land in a value and legitimately change it; it must never break the instance.
+    for (size_t bit = 0; bit < good.getSize() * 8; ++bit)
+    {
+        auto flipped = good;
+        flipped[bit / 8] = static_cast<char>(flipped[bit / 8] ^ (1 << (bit % 8)));
+        restore(p, flipped);
+        expectParametersUsable(p);
+    }
+
+    restore(p, good);
+    EXPECT_EQ(observe(p).parameters, before.parameters);
+    juce::MemoryBlock again;
+    p.getStateInformation(again);
+    EXPECT_EQ(juce::ValueTree::readFromData(again.getData(), again.getSize()).getType().toString(), "Parameters");
+}
+
+TEST(MalformedPresetFiles, ChangeNoParameter)
+{
+    TemporaryHome home;
+    Processor p;
+    moveAwayFromDefaults(p, home);
+    const auto userFolder = home.locations().userPresetFolder;
+
+    std::mt19937 random(99);
+    juce::MemoryBlock binary(4096);
+    for (size_t b = 0; b < binary.getSize(); ++b)
+        binary[b] = static_cast<char>(random());
+
+    const auto text = [](const juce::String& t) { return juce::MemoryBlock(t.toRawUTF8(), t.getNumBytesAsUTF8()); };
+    const juce::String applies = "<QmSaturationPlugin><Parameters><PARAM id='mMix' value='0.0'/></Parameters>"
+                                 "</QmSaturationPlugin>";
+    const std::vector<std::pair<const char*, juce::MemoryBlock>> cases{
+        {"empty", {}},
+        {"binary", binary},
+        {"deeply nested", text(juce::String::repeatedString("<QmSaturationPlugin>", 200000))},
+        {"nested inside a preset",
+         text("<QmSaturationPlugin><Parameters><PARAM id='mMix' value='0.0'>" +
+              juce::String::repeatedString("<a>", 100000) + "</PARAM></Parameters></QmSaturationPlugin>")},
+        {"huge", text(applies + "<!--" + juce::String::repeatedString(" ", 2 << 20) + "-->")},
+        {"entity expansion", text("<!DOCTYPE d [<!ENTITY e \"<PARAM id='mMix' value='0.0'/>\">]>"
+                                  "<QmSaturationPlugin><Parameters>&e;</Parameters></QmSaturationPlugin>")},
+        {"the settings file", text("<PROPERTIES><VALUE name=\"mMix\" val=\"0\"/></PROPERTIES>")},
+        {"truncated", text(applies.substring(0, 60))},
+        {"root only", text("<QmSaturationPlugin currentPreset='x'/>")},
+    };
+
+    for (const auto& [what, content] : cases)
+    {
+        SCOPED_TRACE(what);
+        const auto file = userFolder.getChildFile("Broken.xml");
+        file.deleteFile();
+        ASSERT_TRUE(file.create().wasOk());
+        ASSERT_TRUE(file.appendData(content.getData(), content.getSize()));
+        p.refreshPresetsVectorWithoutUpdatingAPVTS();
+
+        const auto before = observe(p).parameters;
+        p.loadPreset(file);
+        EXPECT_EQ(observe(p).parameters, before);
+        // Listed, so it still becomes the current preset under its file name.
+        EXPECT_EQ(p.getPresetDisplayName(), "Broken");
+    }
+
+    // The same file with the real content applies, so the cases above fail for their content alone.
+    userFolder.getChildFile("Broken.xml").replaceWithText(applies);
+    p.loadPreset(userFolder.getChildFile("Broken.xml"));
+    EXPECT_EQ(p.apvts.getParameter("mMix")->getValue(), 0.0f);
+}
+
+TEST(MalformedPresetFiles, TheLargestAcceptedNestingParsesOnASmallStack)
+{
+    const auto depth = presets::maxPresetTags / 2;
+    const auto text = juce::String::repeatedString("<a>", depth) + juce::String::repeatedString("</a>", depth);
+    ASSERT_NE(presets::parsePresetText(text), nullptr);
+
+    struct Parser : juce::Thread
+    {
+        explicit Parser(juce::String t) : juce::Thread("parser", 256 * 1024), text(std::move(t)) {}
+        void run() override { parsed = presets::parsePresetText(text) != nullptr; }
+        juce::String text;
+        std::atomic<bool> parsed{false};
+    };
+
+    // Twice the stack the deepest accepted document needs in a release build.
+    Parser parser(juce::String::repeatedString("<a>", presets::maxPresetTags));
+    ASSERT_TRUE(parser.startThread());
+    ASSERT_TRUE(parser.waitForThreadToExit(10000));
+    // Unclosed tags are a parse error, but the parser got through all of them on a 256 kB stack.
+    EXPECT_FALSE(parser.parsed.load());
+
+    EXPECT_EQ(presets::parsePresetText(juce::String::repeatedString("<a>", presets::maxPresetTags + 1) + "x"), nullptr);
+}
+
+TEST(AtomicWrites, PresetsAndSettingsReplaceTheFileInsteadOfRewritingIt)
+{
+    // A hard link to the old file sees in-place writes. After a temporary-file-and-rename replacement it still
+    // holds the complete old content, so at no moment was the target half written.
+    TemporaryHome home;
+    const auto locations = home.locations();
+    Processor p;
+
+    const auto linkTo = [](const juce::File& file)
+    {
+        const auto link = file.getSiblingFile(file.getFileName() + ".link");
+        EXPECT_EQ(::link(file.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+        return link;
+    };
+
+    p.savePresetToDisc("Warm");
+    const auto warm = locations.userPresetFolder.getChildFile("Warm.xml");
+    const auto oldPreset = warm.loadFileAsString();
+    const auto presetLink = linkTo(warm);
+    p.apvts.getParameter("mMix")->setValueNotifyingHost(0.0f);
+    p.savePresetToDisc("Warm");
+    EXPECT_EQ(presetLink.loadFileAsString(), oldPreset);
+    EXPECT_NE(warm.loadFileAsString(), oldPreset);
+    presetLink.deleteFile();
+
+    const auto oldSettings = locations.settingsFile.loadFileAsString();
+    const auto settingsLink = linkTo(locations.settingsFile);
+    presets::storeSetting(presets::guiSizeKey, 3);
+    EXPECT_EQ(settingsLink.loadFileAsString(), oldSettings);
+    EXPECT_EQ(presets::readSettings(locations.settingsFile).guiSize, 3);
+    EXPECT_EQ(presets::readSettings(locations.settingsFile).oversamplingFactor, 1);
+    settingsLink.deleteFile();
+
+    // Nothing is left behind: only the settings file and the preset folder remain in the product folder.
+    EXPECT_EQ(locations.productFolder.findChildFiles(juce::File::findFilesAndDirectories, false, "*").size(), 2);
+    EXPECT_EQ(locations.presetFolder.findChildFiles(juce::File::findFiles, true, "*").size(), 20);
+}
+
+TEST(AtomicWrites, AFailedWriteLeavesTheOldFile)
+{
+    TemporaryHome home;
+    const auto folder = home.path().getChildFile("target");
+    folder.createDirectory();
+    const auto target = folder.getChildFile("Kept.xml");
+    target.replaceWithText("old");
+
+    juce::XmlElement document("QmSaturationPlugin");
+    EXPECT_FALSE(presets::writeDocumentReplacing(document, target, home.path().getChildFile("missing")));
+    EXPECT_EQ(target.loadFileAsString(), "old");
+
+    const auto readOnly = home.path().getChildFile("readonly");
+    readOnly.createDirectory();
+    ::chmod(readOnly.getFullPathName().toRawUTF8(), 0500);
+    if (!readOnly.getChildFile("probe").create().wasOk()) // root ignores permissions
+    {
+        EXPECT_FALSE(presets::writeDocumentReplacing(document, target, readOnly));
+        EXPECT_EQ(target.loadFileAsString(), "old");
+    }
+    ::chmod(readOnly.getFullPathName().toRawUTF8(), 0700);
+}
