@@ -146,7 +146,7 @@ def needle_strip(strip, geometry):
         canvas.rgba[...] = 0.0
         a = math.radians(geometry.needle_frame_angle(f))
         tx, ty = px + length * math.sin(a), py - length * math.cos(a)
-        d = segment(X, Y, px, py, tx, ty, 1.1, 0.55)
+        d = segment(X, Y, px, py, tx, ty, 1.2, 0.6)
         canvas.paint(canvas.cover(d), (0.07, 0.07, 0.08))
         sheet.paste(canvas.image(), (0, f * fh))
     return sheet

@@ -1,11 +1,11 @@
 """Reads the skin geometry from editor/SkinGeometry.h, the one place where sizes, positions and angle mappings live.
 
-Only the simple declaration forms used in that header are understood:
-    inline constexpr Size name { w, h };
-    inline constexpr Rect name { x, y, w, h };
-    inline constexpr Filmstrip name { frameWidth, frameHeight, frames };
+Only the simple declaration forms used in that header are understood (spaces inside the braces are optional):
+    inline constexpr Size name{w, h};
+    inline constexpr Rect name{x, y, w, h};
+    inline constexpr Filmstrip name{frameWidth, frameHeight, frames};
     inline constexpr int|float name = literal;
-    { decibels, frame, labelled },          (entries of dialMarks)
+    {decibels, frame, labelled},          (entries of dialMarks)
 """
 
 import math
@@ -69,7 +69,7 @@ class Geometry:
         self.rects = {}
         self.filmstrips = {}
         self.scalars = {}
-        for kind, name, body in re.findall(r"inline constexpr (Size|Rect|Filmstrip) (\w+) \{([^}]*)\};", text):
+        for kind, name, body in re.findall(r"inline constexpr (Size|Rect|Filmstrip) (\w+)\s*\{([^}]*)\};", text):
             values = [_num(v) for v in body.split(",")]
             if kind == "Size":
                 self.sizes[name] = tuple(values)
@@ -79,12 +79,12 @@ class Geometry:
                 self.filmstrips[name] = Filmstrip(*values)
         for name, value in re.findall(r"inline constexpr (?:int|float) (\w+) = (%s);" % _NUMBER, text):
             self.scalars[name] = _num(value)
-        marks = re.search(r"dialMarks \{ \{(.*?)\} \};", text, re.S)
+        marks = re.search(r"dialMarks\s*\{\s*\{(.*?)\}\s*\};", text, re.S)
         if marks is None:
             raise ValueError("dialMarks not found in " + path)
         self.dial_marks = [
             DialMark(float(_num(db)), int(frame), flag == "true")
-            for db, frame, flag in re.findall(r"\{ (%s), (\d+), (true|false) \}" % _NUMBER, marks.group(1))
+            for db, frame, flag in re.findall(r"\{\s*(%s),\s*(\d+),\s*(true|false)\s*\}" % _NUMBER, marks.group(1))
         ]
         if not self.dial_marks:
             raise ValueError("dialMarks has no entries")
