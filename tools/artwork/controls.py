@@ -213,10 +213,16 @@ def lamp_key(size, hue, lit):
     # Diffuser texture: a very faint grid of prisms.
     prism = (np.sin(X * math.pi / (1.5 * s)) * np.sin(Y * math.pi / (1.5 * s))) * 0.5 + 0.5
     c.paint(lens * prism, (1.0, 1.0, 1.0), 0.05 if lit else 0.025)
-    # Gloss on the upper part of the lens.
-    gloss = c.cover(rounded_rect(X, Y, lx + 1.5 * s, ly + 1.2 * s, lw - 3 * s, lw * 0.46, 3.0 * s))
-    fade = 1.0 - smoothstep(ly, ly + lw * 0.48, Y)
-    c.paint(gloss * fade, (1.0, 1.0, 1.0), 0.30 if lit else 0.16)
+    # Gloss: the reflection of a window in the lens' upper half, with a curved lower edge.
+    arc = np.hypot((X - cx) / (lw * 0.78), (Y - (ly - lw * 0.18)) / (lw * 0.62)) - 1.0
+    gloss = lens * c.cover(arc * lw * 0.6) * c.cover(rounded_rect(X, Y, lx + 1.2 * s, ly + 1.0 * s, lw - 2.4 * s,
+                                                                  lw, 2.8 * s))
+    fade = 1.0 - 0.75 * smoothstep(ly, ly + lw * 0.45, Y)
+    c.paint(gloss * fade, (1.0, 1.0, 1.0), 0.34 if lit else 0.20)
+    if lit:
+        # Light from the lamp spilling onto the inner edge of the frame.
+        spill = c.cover(rounded_rect(X, Y, 3.6 * s, 3.6 * s, 40.8 * s, 40.8 * s, 5.2 * s)) * (1.0 - lens)
+        c.paint(spill, hue, 0.22)
     return c.image()
 
 
