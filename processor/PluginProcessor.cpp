@@ -477,24 +477,43 @@ void QmSaturationPluginAudioProcessor::processSlice(juce::dsp::AudioBlock<float>
     const int workSamples = static_cast<int>(work.getNumSamples());
     const int channels = std::min(numInputChannels, static_cast<int>(work.getNumChannels()));
 
+    // The recursive filters first (both channels in one pass, so that their two dependency chains overlap), then
+    // per channel the memoryless style over the whole band and the per-sample mix with its crossfades; the ramps
+    // advance channel after channel as in a sample-by-sample chain.
+    const auto channelScratch = [workSamples](std::vector<float>& scratch, int channel)
+    { return scratch.data() + static_cast<size_t>(channel) * static_cast<size_t>(workSamples); };
+
+    if (channels == 2)
+    {
+        const float* left = work.getChannelPointer(0);
+        const float* right = work.getChannelPointer(1);
+        float* bandLeft = channelScratch(bandScratch, 0);
+        float* bandRight = channelScratch(bandScratch, 1);
+        for (int i = 0; i < workSamples; ++i)
+        {
+            bandLeft[i] = highPassFilter.processSample(0, lowPassFilter.processSample(0, left[i]));
+            bandRight[i] = highPassFilter.processSample(1, lowPassFilter.processSample(1, right[i]));
+        }
+    }
+    else if (channels == 1)
+    {
+        const float* mono = work.getChannelPointer(0);
+        float* band = channelScratch(bandScratch, 0);
+        for (int i = 0; i < workSamples; ++i)
+            band[i] = highPassFilter.processSample(0, lowPassFilter.processSample(0, mono[i]));
+    }
+
     for (int channel = 0; channel < channels; ++channel)
     {
-        float* samples = work.getChannelPointer(static_cast<size_t>(channel));
-        const auto offset = static_cast<size_t>(channel) * static_cast<size_t>(workSamples);
-        float* band = bandScratch.data() + offset;
-        float* styled = styledScratch.data() + offset;
-        float* outgoing = outgoingScratch.data() + offset;
-
-        // The recursive filters first, then the memoryless style over the whole band, then the per-sample mix with
-        // its crossfades; the ramps advance channel after channel as in a sample-by-sample chain.
-        for (int i = 0; i < workSamples; ++i)
-            band[i] = highPassFilter.processSample(channel, lowPassFilter.processSample(channel, samples[i]));
+        const float* band = channelScratch(bandScratch, channel);
+        float* styled = channelScratch(styledScratch, channel);
+        float* outgoing = channelScratch(outgoingScratch, channel);
 
         zundrel::applyStyleBlock(styleParams, band, styled, workSamples);
         if (styleRamp.isSmoothing())
             zundrel::applyOutgoingStyleBlock(previousStyle, styleParams.d, band, outgoing, workSamples);
 
-        mixChannel(samples, band, styled, outgoing, workSamples);
+        mixChannel(work.getChannelPointer(static_cast<size_t>(channel)), band, styled, outgoing, workSamples);
     }
 
     if (oversampled)

@@ -208,7 +208,25 @@ StyleParams makeStyleParams(int style, float d, float k) noexcept
     return p;
 }
 
+bool styleBlockUsesAvx2() noexcept
+{
+    static const bool avx2 = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return avx2;
+}
+
 void applyStyleBlock(const StyleParams& p, const float* in, float* out, int numSamples) noexcept
+{
+    if (styleBlockUsesAvx2())
+        kernel::styleBlockAvx2(p, in, out, numSamples);
+    else
+        applyStyleBlockBaseline(p, in, out, numSamples);
+}
+
+void applyStyleBlockBaseline(const StyleParams& p, const float* in, float* out, int numSamples) noexcept
 {
     kernel::styleBlock<xsimd::sse2>(p, in, out, numSamples);
 }

@@ -8,8 +8,6 @@
 
 #include <xsimd/xsimd.hpp>
 
-#include <algorithm>
-#include <cstddef>
 #include <utility>
 
 namespace zundrel
@@ -61,10 +59,19 @@ template <class Arch>
 inline FloatBatch<Arch> hCurve(const StyleParams& p, FloatBatch<Arch> s) noexcept
 {
     using F = FloatBatch<Arch>;
-    // 2 sin + 1 cancels near sin = -0.5, so the sine is rounded from double precision like a correctly rounded
-    // single-precision sine.
-    const auto [xLow, xHigh] = widen<Arch>(F(0.2f) * s);
-    const auto sine = narrow<Arch>(xsimd::sin(xLow), xsimd::sin(xHigh));
+    // 2 sin (0.2 s) + 1 cancels near s = -2.618, which magnifies the last-place error of a single-precision sine;
+    // where a lane comes near there the sine is rounded from double precision, as a correctly rounded sine would be.
+    const auto x = F(0.2f) * s;
+    F sine;
+    if (xsimd::any(s < F(-1.5f)))
+    {
+        const auto [xLow, xHigh] = widen<Arch>(x);
+        sine = narrow<Arch>(xsimd::sin(xLow), xsimd::sin(xHigh));
+    }
+    else
+    {
+        sine = xsimd::sin(x);
+    }
     const auto arg = (F(2.0f) * sine + F(1.0f)) * F(p.hDrive) * s;
     return F(0.844f) * s + F(0.16f) * xsimd::tanh(arg);
 }
@@ -176,12 +183,16 @@ inline void runBlock(const float* in, float* out, int numSamples, Curve curve) n
     for (; i + width <= numSamples; i += width)
         curve(F::load_unaligned(in + i)).store_unaligned(out + i);
 
+    // Plain loops rather than library helpers: this header is compiled for several instruction sets, and only code
+    // that is specific to one of them may be emitted from it.
     if (i < numSamples)
     {
         alignas(64) float tail[F::size] = {};
-        std::copy(in + i, in + numSamples, tail);
+        for (int j = 0; j < numSamples - i; ++j)
+            tail[j] = in[i + j];
         curve(F::load_aligned(tail)).store_aligned(tail);
-        std::copy(tail, tail + static_cast<std::ptrdiff_t>(numSamples - i), out + i);
+        for (int j = 0; j < numSamples - i; ++j)
+            out[i + j] = tail[j];
     }
 }
 
@@ -207,5 +218,9 @@ void styleBlock(const StyleParams& p, const float* in, float* out, int numSample
         return runBlock<Arch>(in, out, numSamples, [&p](F s) { return radiantCurve<Arch>(p, s); });
     }
 }
+#if defined(__x86_64__) || defined(_M_X64)
+// Built in its own translation unit with AVX2 code generation.
+void styleBlockAvx2(const StyleParams& p, const float* in, float* out, int numSamples) noexcept;
+#endif
 } // namespace kernel
 } // namespace zundrel

@@ -97,7 +97,8 @@ TEST(Styles, ScalarFormsMatchIndependentEvaluation)
         }
 }
 
-// The SIMD block evaluation within 1e-6 of the scalar forms for |s| <= 4, for odd block lengths and in place.
+// The SIMD block evaluation within 1e-6 of the scalar forms for |s| <= 4, for odd block lengths and in place; the
+// AVX2 path, where the processor has it, gives exactly the baseline's results.
 TEST(Styles, BlockEvaluationMatchesScalarForms)
 {
     const auto inputs = testInputs();
@@ -110,10 +111,14 @@ TEST(Styles, BlockEvaluationMatchesScalarForms)
             for (int length : {static_cast<int>(inputs.size()), 1, 3, 7})
             {
                 std::vector<float> block(inputs.begin(), inputs.begin() + length);
-                applyStyleBlock(params, block.data(), block.data(), length);
+                applyStyleBlockBaseline(params, block.data(), block.data(), length);
                 for (int i = 0; i < length; ++i)
                     ASSERT_NEAR(block[(size_t)i], applyStyle(style, inputs[(size_t)i], d, styleGain), 1.0e-6)
                         << "style " << style << " drive " << d << " s " << inputs[(size_t)i];
+
+                std::vector<float> dispatched(inputs.begin(), inputs.begin() + length);
+                applyStyleBlock(params, dispatched.data(), dispatched.data(), length);
+                ASSERT_EQ(dispatched, block) << "style " << style << " drive " << d;
             }
         }
 }

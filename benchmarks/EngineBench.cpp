@@ -1,0 +1,56 @@
+#include "processor/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+// The whole processBlock with default parameters except the style, stereo 512-sample blocks at 48 kHz. The
+// counter x_realtime is seconds of audio processed per second of CPU time.
+void processBlockAtFactor(benchmark::State& state)
+{
+    const auto style = static_cast<int>(state.range(0));
+    const auto factor = static_cast<int>(state.range(1));
+
+    QmSaturationPluginAudioProcessor processor;
+    processor.oversamplingFactor.store(factor);
+    processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
+    processor.prepareToPlay(sampleRate, blockSize);
+    auto* styleParameter = processor.apvts.getParameter(zundrel::params::saturationStyle);
+    styleParameter->setValueNotifyingHost(styleParameter->convertTo0to1(static_cast<float>(style)));
+
+    juce::AudioBuffer<float> source(2, blockSize);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < blockSize; ++i)
+            source.setSample(c, i,
+                             0.5f * std::sin(0.0577f * static_cast<float>(i + 7 * c)) +
+                                 0.2f * std::sin(0.413f * static_cast<float>(i)));
+
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+
+    // Past the first style fade-in, so that the steady state is measured.
+    for (int warm = 0; warm < 8; ++warm)
+    {
+        buffer.makeCopyOf(source, true);
+        processor.processBlock(buffer, midi);
+    }
+
+    for (auto _ : state)
+    {
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom(c, 0, source, c, 0, blockSize);
+        processor.processBlock(buffer, midi);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+
+    state.counters["x_realtime"] =
+        benchmark::Counter(blockSize / sampleRate, benchmark::Counter::kIsIterationInvariantRate);
+}
+} // namespace
+
+BENCHMARK(processBlockAtFactor)->ArgNames({"style", "factor"})->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {1, 2, 4, 8, 16}});

@@ -1,0 +1,12 @@
+// The style kernel for AVX2, compiled with -mavx2 and without floating-point contraction (see CMakeLists.txt), so
+// that it rounds exactly like the SSE2 kernel; it is called only on processors that report AVX2.
+
+#include "PluginProcessor_SaturationKernel.h"
+
+namespace zundrel::kernel
+{
+void styleBlockAvx2(const StyleParams& p, const float* in, float* out, int numSamples) noexcept
+{
+    styleBlock<xsimd::avx2>(p, in, out, numSamples);
+}
+} // namespace zundrel::kernel
