@@ -1,20 +1,35 @@
 #!/usr/bin/env bash
-# Sets everything up, installs the plug-in for the current user (LV2 into ~/.lv2, VST3 into ~/.vst3) and starts
-# the Standalone app.
+# Sets everything up and installs for the current user: the plug-in (LV2 into ~/.lv2, VST3 into ~/.vst3) and the
+# command-line renderer (into ~/.local/bin). With a display it then starts the Standalone app; without one it
+# renders the demo clip through a factory preset and says where the result is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 
 artefacts=build/Zundrel_artefacts/Release
-mkdir -p "$HOME/.lv2" "$HOME/.vst3"
+mkdir -p "$HOME/.lv2" "$HOME/.vst3" "$HOME/.local/bin"
 rm -rf "$HOME/.lv2/Zundrel.lv2" "$HOME/.vst3/Zundrel.vst3"
 cp -r "$artefacts/LV2/Zundrel.lv2" "$HOME/.lv2/"
 cp -r "$artefacts/VST3/Zundrel.vst3" "$HOME/.vst3/"
-echo "Installed $HOME/.lv2/Zundrel.lv2 and $HOME/.vst3/Zundrel.vst3"
+install -m 755 build/tools/zundrel-render "$HOME/.local/bin/zundrel-render"
+echo "Installed $HOME/.lv2/Zundrel.lv2, $HOME/.vst3/Zundrel.vst3 and $HOME/.local/bin/zundrel-render"
+case ":$PATH:" in
+    *":$HOME/.local/bin:"*) ;;
+    *) echo "($HOME/.local/bin is not on your PATH; add it to run zundrel-render by name)" ;;
+esac
 
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "No display: the Standalone app needs one. To run it headless, use a virtual display:" >&2
-    echo "  xvfb-run -a $artefacts/Standalone/Zundrel" >&2
-    exit 1
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    exec "$artefacts/Standalone/Zundrel"
 fi
-exec "$artefacts/Standalone/Zundrel"
+
+preset="Drums glow"
+mkdir -p build/demo
+result="$PWD/build/demo/demo - $preset.wav"
+"$HOME/.local/bin/zundrel-render" resources/demo/demo.wav "$result" --preset "$preset" >/dev/null
+echo
+echo "No display, so instead of starting the Standalone app the demo clip (resources/demo/demo.wav, drums and"
+echo "bass) was rendered through the factory preset \"$preset\":"
+echo "  $result"
+echo "To open the Standalone app, run tools/run.sh again where a display is available, or start it on a virtual"
+echo "display:"
+echo "  xvfb-run -a $PWD/$artefacts/Standalone/Zundrel"

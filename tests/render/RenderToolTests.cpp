@@ -78,6 +78,12 @@ struct EqualityCase
     double tailSeconds;
 };
 
+void PrintTo(const EqualityCase& c, std::ostream* out)
+{
+    *out << "x" << c.factor << (c.inputChannels == 1 ? " mono" : " stereo") << (c.stereoOut ? " to stereo" : "")
+         << ", tail " << c.tailSeconds << " s";
+}
+
 class RenderEqualsLibrary : public ::testing::TestWithParam<EqualityCase>
 {
 };
