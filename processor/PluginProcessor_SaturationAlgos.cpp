@@ -208,14 +208,21 @@ StyleParams makeStyleParams(int style, float d, float k) noexcept
     return p;
 }
 
+namespace
+{
+bool processorHasAvx2() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}
+
+// Decided when the library loads, so that the audio thread never runs a first-use initialisation.
+const bool hasAvx2 = processorHasAvx2();
+} // namespace
+
 bool styleBlockUsesAvx2() noexcept
 {
-    static const bool avx2 = []
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return avx2;
+    return hasAvx2;
 }
 
 void applyStyleBlock(const StyleParams& p, const float* in, float* out, int numSamples) noexcept

@@ -1,0 +1,274 @@
+// Real-time safety of processBlock: this executable replaces the global allocation functions and counts every
+// allocation that the thread running processBlock makes while a block is processed.
+
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include "processor/PluginProcessor.h"
+
+#include <cstdlib>
+#include <limits>
+#include <new>
+
+extern "C"
+{
+    void* __libc_malloc(size_t);
+    void* __libc_calloc(size_t, size_t);
+    void* __libc_realloc(void*, size_t);
+    void* __libc_memalign(size_t, size_t);
+    void __libc_free(void*);
+}
+
+namespace
+{
+thread_local bool countingThisThread = false;
+thread_local long allocationsOnThisThread = 0;
+
+void noteAllocation() noexcept
+{
+    if (countingThisThread)
+        ++allocationsOnThisThread;
+}
+
+void* allocateOrThrow(std::size_t size)
+{
+    noteAllocation();
+    if (void* p = __libc_malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* allocateAlignedOrThrow(std::size_t size, std::align_val_t alignment)
+{
+    noteAllocation();
+    if (void* p = __libc_memalign(static_cast<std::size_t>(alignment), size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+extern "C"
+{
+    void* malloc(size_t size)
+    {
+        noteAllocation();
+        return __libc_malloc(size);
+    }
+
+    void* calloc(size_t count, size_t size)
+    {
+        noteAllocation();
+        return __libc_calloc(count, size);
+    }
+
+    void* realloc(void* pointer, size_t size)
+    {
+        noteAllocation();
+        return __libc_realloc(pointer, size);
+    }
+
+    void* memalign(size_t alignment, size_t size)
+    {
+        noteAllocation();
+        return __libc_memalign(alignment, size);
+    }
+
+    void* aligned_alloc(size_t alignment, size_t size)
+    {
+        noteAllocation();
+        return __libc_memalign(alignment, size);
+    }
+
+    int posix_memalign(void** result, size_t alignment, size_t size)
+    {
+        noteAllocation();
+        *result = __libc_memalign(alignment, size);
+        return *result != nullptr ? 0 : ENOMEM;
+    }
+
+    void free(void* pointer)
+    {
+        __libc_free(pointer);
+    }
+}
+
+void* operator new(std::size_t size)
+{
+    return allocateOrThrow(size);
+}
+
+void* operator new[](std::size_t size)
+{
+    return allocateOrThrow(size);
+}
+
+void* operator new(std::size_t size, std::align_val_t alignment)
+{
+    return allocateAlignedOrThrow(size, alignment);
+}
+
+void* operator new[](std::size_t size, std::align_val_t alignment)
+{
+    return allocateAlignedOrThrow(size, alignment);
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    noteAllocation();
+    return __libc_malloc(size == 0 ? 1 : size);
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    noteAllocation();
+    return __libc_malloc(size == 0 ? 1 : size);
+}
+
+void operator delete(void* p) noexcept
+{
+    __libc_free(p);
+}
+
+void operator delete[](void* p) noexcept
+{
+    __libc_free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    __libc_free(p);
+}
+
+void operator delete[](void* p, std::size_t) noexcept
+{
+    __libc_free(p);
+}
+
+void operator delete(void* p, std::align_val_t) noexcept
+{
+    __libc_free(p);
+}
+
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+    __libc_free(p);
+}
+
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept
+{
+    __libc_free(p);
+}
+
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
+{
+    __libc_free(p);
+}
+
+namespace
+{
+using Processor = QmSaturationPluginAudioProcessor;
+namespace id = zundrel::params;
+
+void setReal(Processor& p, const char* parameterId, float value)
+{
+    auto* parameter = p.apvts.getParameter(parameterId);
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+}
+
+// Allocations made by processBlock for one block.
+long allocationsIn(Processor& p, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    allocationsOnThisThread = 0;
+    countingThisThread = true;
+    p.processBlock(buffer, midi);
+    countingThisThread = false;
+    return allocationsOnThisThread;
+}
+} // namespace
+
+TEST(RealTime, CountingSeesAllocations)
+{
+    allocationsOnThisThread = 0;
+    countingThisThread = true;
+    auto* p = new int(3);
+    void* q = std::malloc(16);
+    countingThisThread = false;
+    delete p;
+    std::free(q);
+    EXPECT_EQ(allocationsOnThisThread, 2);
+}
+
+// Every factor, with style, topology, bypass, clipping and band changes between blocks, blocks smaller and larger
+// than prepared, and a block with NaN and infinities: no allocation inside processBlock.
+TEST(RealTime, ProcessBlockNeverAllocates)
+{
+    struct Step
+    {
+        const char* parameterId;
+        float value;
+        int blockSize;
+    };
+    const Step steps[] = {{id::saturationStyle, 0.0f, 512},
+                          {id::saturationStyle, 6.0f, 512},
+                          {id::saturationStyle, 3.0f, 100},
+                          {id::toggleLeft, 0.0f, 512},
+                          {id::bypass, 0.0f, 1},
+                          {id::bypass, 1.0f, 1500},
+                          {id::clippingFlag, 1.0f, 512},
+                          {id::toggleRight, 1.0f, 300},
+                          {id::frequency, 2000.0f, 512},
+                          {id::bandwidth, 500.0f, 512},
+                          {id::resonance, 1.0f, 7},
+                          {id::toggleLeft, 1.0f, 512},
+                          {id::saturationStyle, 1.0f, 512},
+                          {id::mix, 0.2f, 2048}};
+
+    for (int factor : {1, 2, 4, 8, 16})
+    {
+        SCOPED_TRACE(factor);
+        Processor p;
+        p.oversamplingFactor.store(factor);
+        p.setRateAndBufferSizeDetails(48000.0, 512);
+        p.prepareToPlay(48000.0, 512);
+
+        juce::AudioBuffer<float> buffer(2, 2048);
+        juce::MidiBuffer midi;
+        int position = 0;
+        for (const auto& step : steps)
+        {
+            setReal(p, step.parameterId, step.value);
+            buffer.setSize(2, step.blockSize, false, false, true);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < step.blockSize; ++i)
+                    buffer.setSample(c, i, 0.8f * std::sin(0.01f * static_cast<float>(position + i)));
+            position += step.blockSize;
+            EXPECT_EQ(allocationsIn(p, buffer, midi), 0) << step.parameterId << " " << step.value;
+        }
+
+        buffer.setSize(2, 512, false, false, true);
+        buffer.setSample(0, 10, std::numeric_limits<float>::quiet_NaN());
+        buffer.setSample(1, 20, std::numeric_limits<float>::infinity());
+        EXPECT_EQ(allocationsIn(p, buffer, midi), 0) << "non-finite input";
+        buffer.clear();
+        EXPECT_EQ(allocationsIn(p, buffer, midi), 0) << "recovery";
+    }
+}
+
+// The processor starts a timer and prepares its preset folder below HOME: JUCE is set up and HOME is a temporary
+// folder.
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+
+    const auto home = juce::File::createTempFile("zundrel-rt-home");
+    home.createDirectory();
+    setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+    }
+    home.deleteRecursively();
+    return result;
+}
