@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-    build-essential cmake pkg-config ccache
+    build-essential cmake pkg-config ccache python3
     juce-modules-source libjack-jackd2-dev
     libgtest-dev libbenchmark-dev libxsimd-dev
 )
@@ -13,7 +13,7 @@ if [ "${1:-}" = "--for-tests" ]; then
     packages+=(
         xvfb xauth x11-utils lilv-utils
         clang libclang-rt-14-dev
-        python3 python3-pil python3-fonttools fonts-dejavu-core
+        python3-pil python3-numpy python3-fonttools fonts-dejavu-core
     )
 fi
 

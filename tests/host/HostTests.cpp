@@ -106,13 +106,13 @@ juce::AudioBuffer<float> render(juce::AudioPluginInstance& plugin, const zundrel
     plugin.setPlayConfigDetails(numChannels, numChannels, sampleRate, blockSize);
     plugin.prepareToPlay(sampleRate, blockSize);
 
-    for (const auto& [id, value] : settings)
+    for (const auto& [id, text] : settings)
     {
         auto* parameter = findParameter(plugin, id);
         if (parameter == nullptr)
             ADD_FAILURE() << "no parameter " << id;
         else
-            parameter->setValueNotifyingHost(value);
+            parameter->setValueNotifyingHost(parameter->getValueForText(text));
     }
 
     juce::AudioBuffer<float> all(numChannels, blockSize * numBlocks);

@@ -33,8 +33,11 @@ int main(int argc, char** argv)
     QmSaturationPluginAudioProcessor processor;
     processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
     processor.prepareToPlay(sampleRate, blockSize);
-    for (const auto& [id, value] : *settings)
-        processor.apvts.getParameter(id)->setValueNotifyingHost(value);
+    for (const auto& [id, text] : *settings)
+    {
+        auto* parameter = processor.apvts.getParameter(id);
+        parameter->setValueNotifyingHost(parameter->getValueForText(text));
+    }
 
     juce::AudioBuffer<float> all(numChannels, blockSize * numBlocks);
     juce::AudioBuffer<float> block(numChannels, blockSize);

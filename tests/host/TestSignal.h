@@ -30,21 +30,23 @@ inline float inputSample(int channel, int index)
     return static_cast<float>(tone) + 0.05f * noise;
 }
 
-// Parameter settings as (ID, normalised value); applied before the first block.
-using Settings = std::vector<std::pair<std::string, float>>;
+// Parameter settings as (ID, value text in the parameter's real units or choice name), applied before the first
+// block. Text, because hosts normalise differently: an LV2 host knows only a parameter's real range, not its skew.
+using Settings = std::vector<std::pair<std::string, std::string>>;
 
 inline const std::vector<std::pair<std::string, Settings>>& settingCases()
 {
     static const std::vector<std::pair<std::string, Settings>> cases{
         {"defaults", {}},
-        {"sizzle", {{"saturationColorChoiceID", 1.0f}, {"mInputGain", 1.0f}, {"mMix", 0.8f}}},
+        {"sizzle", {{"saturationColorChoiceID", "Sizzle"}, {"mInputGain", "1"}, {"mMix", "0.8"}}},
         {"parallel-soft-clip",
-         {{"saturationColorChoiceID", 0.5f},
-          {"toggleSwitchLeftParameterID", 0.0f},
-          {"mClippingFlag", 1.0f},
-          {"mOutputGain", 1.0f},
-          {"mFrequency", 0.3f},
-          {"mHPResonance", 0.7f}}},
+         {{"saturationColorChoiceID", "Sunset Haze"},
+          {"toggleSwitchLeftParameterID", "Off"},
+          {"mClippingFlag", "On"},
+          {"mOutputGain", "6"},
+          {"mFrequency", "182"},
+          {"mBandwidth", "5000"},
+          {"mHPResonance", "0.7"}}},
     };
     return cases;
 }
