@@ -68,14 +68,26 @@ std::unique_ptr<juce::XmlElement> parsePresetText(const juce::String& text)
         return nullptr;
 
     // The framework's parser recurses once per nested element, and an element needs a '<' of its own (entities
-    // only expand to markup through a DOCTYPE, which is refused), so the tag count bounds the recursion.
+    // only expand to markup through a DOCTYPE, which is refused), so the tag count bounds the recursion. It also
+    // loops forever on a processing instruction followed by text inside an element, so only the declaration
+    // before the root may be one.
     if (text.containsIgnoreCase("<!DOCTYPE"))
         return nullptr;
 
     int tags = 0;
+    bool insideRoot = false;
     for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
-        if (*p == '<' && ++tags > maxPresetTags)
+    {
+        if (*p != '<')
+            continue;
+        if (++tags > maxPresetTags)
             return nullptr;
+
+        const auto next = p[1];
+        if (next == '?' && insideRoot)
+            return nullptr;
+        insideRoot = insideRoot || (next != '?' && next != '!');
+    }
 
     return juce::parseXML(text);
 }
@@ -227,15 +239,59 @@ private:
         return result <= left;
     }
 
-    // A zero-terminated string; empty strings are refused where the reader would treat them as corrupt.
-    bool string(bool mayBeEmpty)
+    // Well-formed UTF-8 without zero bytes. The framework's strings keep malformed bytes, and writing such a string
+    // back produces a blob that no longer parses, so a state holding one would be lost at the next save.
+    static bool isValidUtf8(const std::uint8_t* text, std::size_t length)
+    {
+        for (std::size_t i = 0; i < length;)
+        {
+            const auto lead = text[i];
+            if (lead == 0)
+                return false;
+            if (lead < 0x80)
+            {
+                ++i;
+                continue;
+            }
+
+            std::size_t size = 0;
+            std::uint32_t codePoint = 0;
+            if ((lead & 0xe0) == 0xc0)
+                size = 2, codePoint = lead & 0x1fu;
+            else if ((lead & 0xf0) == 0xe0)
+                size = 3, codePoint = lead & 0x0fu;
+            else if ((lead & 0xf8) == 0xf0)
+                size = 4, codePoint = lead & 0x07u;
+            else
+                return false;
+            if (size > length - i)
+                return false;
+
+            for (std::size_t k = 1; k < size; ++k)
+            {
+                if ((text[i + k] & 0xc0) != 0x80)
+                    return false;
+                codePoint = (codePoint << 6) | (text[i + k] & 0x3fu);
+            }
+
+            constexpr std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+            if (codePoint < smallest[size] || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+                return false;
+            i += size;
+        }
+        return true;
+    }
+
+    // A zero-terminated, non-empty UTF-8 string (a type or a property name).
+    bool name()
     {
         const auto* end = static_cast<const std::uint8_t*>(std::memchr(next, 0, left));
-        if (end == nullptr)
+        if (end == nullptr || end == next)
             return false;
         const auto length = static_cast<std::size_t>(end - next);
+        const bool valid = isValidUtf8(next, length);
         skip(length + 1);
-        return mayBeEmpty || length > 0;
+        return valid;
     }
 
     bool var(int depth)
@@ -272,6 +328,13 @@ private:
             return true;
         }
         case stringMarker:
+        {
+            // UTF-8 text followed by its terminating zero, as the writer stores it.
+            const auto size = numBytes - 1;
+            if (size == 0 || size > left || next[size - 1] != 0 || !isValidUtf8(next, size - 1))
+                return false;
+            return skip(size);
+        }
         case binaryMarker:
         default:
             return skip(numBytes - 1);
@@ -280,14 +343,14 @@ private:
 
     bool tree(int depth)
     {
-        if (depth > maxDepth || !string(false))
+        if (depth > maxDepth || !name())
             return false;
 
         std::size_t properties = 0;
         if (!count(properties))
             return false;
         for (std::size_t i = 0; i < properties; ++i)
-            if (!string(false) || !var(depth))
+            if (!name() || !var(depth))
                 return false;
 
         std::size_t children = 0;

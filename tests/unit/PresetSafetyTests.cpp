@@ -2,6 +2,8 @@
 
 #include "tests/unit/PresetTestSupport.h"
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -153,6 +155,50 @@ TEST(MalformedState, CraftedBlobsChangeNothing)
     }
 }
 
+TEST(MalformedState, MalformedUtf8IsRefusedAndWellFormedTextKept)
+{
+    TemporaryHome home;
+    Processor p;
+    p.savePresetToDisc(juce::String::fromUTF8("W\xc3\xa4rme \xe2\x98\x80 \xf0\x9f\x8e\xb8"));
+    const auto good = savedState(p);
+
+    Processor target;
+    moveAwayFromDefaults(target, home);
+    const auto before = observe(target);
+
+    // Each corruption replaces bytes of one string in the blob: a node type, a property name, a string value.
+    const auto corrupted = [&good](const char* original, std::initializer_list<int> replacement)
+    {
+        auto blob = good;
+        const auto* start = static_cast<const char*>(blob.getData());
+        const auto* found = std::search(start, start + blob.getSize(), original, original + std::strlen(original));
+        EXPECT_NE(found, start + blob.getSize()) << original;
+        auto offset = static_cast<size_t>(found - start);
+        for (auto byte : replacement)
+            blob[offset++] = static_cast<char>(byte);
+        return blob;
+    };
+
+    const std::vector<std::pair<const char*, juce::MemoryBlock>> cases{
+        {"lone lead byte in a type", corrupted("PARAM", {'P', 'A', 0xc0})},
+        {"overlong zero in a property name", corrupted("value", {0xc0, 0x80})},
+        {"continuation byte alone in a string value", corrupted("mMix", {0x80})},
+        {"surrogate in a string value", corrupted("mFrequency", {0xed, 0xa0, 0x80})},
+        {"beyond U+10FFFF in the name", corrupted("W\xc3\xa4rme", {0xf4, 0x90, 0x80, 0x80})},
+    };
+    for (const auto& [what, blob] : cases)
+    {
+        SCOPED_TRACE(what);
+        restore(target, blob);
+        EXPECT_TRUE(observe(target) == before);
+    }
+
+    restore(target, good);
+    EXPECT_EQ(target.getPresetDisplayName(), juce::String::fromUTF8("W\xc3\xa4rme \xe2\x98\x80 \xf0\x9f\x8e\xb8"));
+    const auto resaved = savedState(target);
+    EXPECT_TRUE(presets::readStateTree(resaved.getData(), resaved.getSize(), "Parameters").isValid());
+}
+
 TEST(MalformedState, NaNParameterValueIsRefusedButOtherValuesAreLimited)
 {
     TemporaryHome home;
@@ -244,6 +290,9 @@ TEST(MalformedPresetFiles, ChangeNoParameter)
         {"the settings file", text("<PROPERTIES><VALUE name=\"mMix\" val=\"0\"/></PROPERTIES>")},
         {"truncated", text(applies.substring(0, 60))},
         {"root only", text("<QmSaturationPlugin currentPreset='x'/>")},
+        // The framework's parser would loop forever on this one.
+        {"processing instruction before text", text("<QmSaturationPlugin><Parameters><PARAM id='mMix' value='0.0'/>"
+                                                    "<?pi?>text</Parameters></QmSaturationPlugin>")},
     };
 
     for (const auto& [what, content] : cases)

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Builds the library with clang under sanitizers in separate build folders and runs, bounded:
+#   fuzz: the two libFuzzer targets (AddressSanitizer + UndefinedBehaviorSanitizer), each for SECONDS seconds,
+#         seeded with the factory presets and saved states;
+#   tsan: the cross-thread preset-name test under ThreadSanitizer.
+#
+# Usage: tests/run-sanitizers.sh [all|fuzz|tsan] [SECONDS]      (defaults: all 60)
+# Build folders: $ZUNDREL_SANITIZER_BUILD_DIR/{fuzz,tsan}, default build-sanitizers/ in the repository.
+# Exit status is non-zero when a build fails, a fuzzer finds a crash, or the ThreadSanitizer test fails.
+set -euo pipefail
+
+mode="${1:-all}"
+seconds="${2:-60}"
+case "$mode" in all | fuzz | tsan) ;; *)
+    echo "usage: $0 [all|fuzz|tsan] [SECONDS]" >&2
+    exit 2
+    ;;
+esac
+
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build_root="${ZUNDREL_SANITIZER_BUILD_DIR:-$repo/build-sanitizers}"
+jobs="${ZUNDREL_SANITIZER_JOBS:-2}"
+cc="$(command -v clang-14 || command -v clang)"
+cxx="$(command -v clang++-14 || command -v clang++)"
+generator=()
+command -v ninja > /dev/null && generator=(-G Ninja)
+
+configure_and_build() { # folder, cmake option, targets...
+    local dir="$1" option="$2"
+    shift 2
+    cmake -S "$repo" -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" "-D$option=ON" \
+        -DZUNDREL_BUILD_TESTS=OFF -DZUNDREL_BUILD_BENCHMARKS=OFF > "$dir.configure.log" ||
+        { cat "$dir.configure.log"; return 1; }
+    cmake --build "$dir" --target "$@" -j "$jobs"
+}
+
+status=0
+
+if [[ "$mode" == all || "$mode" == fuzz ]]; then
+    mkdir -p "$build_root"
+    configure_and_build "$build_root/fuzz" ZUNDREL_FUZZ zundrel_fuzz_StateRestore zundrel_fuzz_PresetDocument
+
+    export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
+    export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+    for target in StateRestore PresetDocument; do
+        case "$target" in
+            StateRestore) seeds="$repo/tests/fuzz/seeds/state" dict="$repo/tests/fuzz/dictionaries/state.dict" ;;
+            PresetDocument) seeds="$repo/resources/presets" dict="$repo/tests/fuzz/dictionaries/preset.dict" ;;
+        esac
+        # New inputs go into a scratch corpus (the first folder); the committed seeds are only read.
+        corpus="$(mktemp -d)"
+        log="$build_root/fuzz/$target.log"
+        echo "== fuzzing $target for ${seconds}s"
+        if "$build_root/fuzz/tests/sanitizers/zundrel_fuzz_$target" "$corpus" "$seeds" -dict="$dict" -max_total_time="$seconds" \
+            -max_len=4096 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+            -artifact_prefix="$build_root/fuzz/$target-" > "$log" 2>&1; then
+            execs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")"
+            rate="$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")"
+            echo "   passed: $execs executions, $rate exec/s"
+        else
+            echo "   FAILED (log: $log)"
+            tail -n 60 "$log"
+            status=1
+        fi
+        rm -rf "$corpus"
+    done
+fi
+
+if [[ "$mode" == all || "$mode" == tsan ]]; then
+    mkdir -p "$build_root"
+    configure_and_build "$build_root/tsan" ZUNDREL_TSAN zundrel_tsan_tests
+    echo "== ThreadSanitizer: preset-name hand-over"
+    if TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}" \
+        "$build_root/tsan/tests/sanitizers/zundrel_tsan_tests"; then
+        echo "   passed"
+    else
+        echo "   FAILED"
+        status=1
+    fi
+fi
+
+exit "$status"
