@@ -1,6 +1,8 @@
 #include "PluginProcessor_SaturationAlgos.h"
 
+#if defined(__x86_64__)
 #include "PluginProcessor_SaturationKernel.h"
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -208,6 +210,7 @@ StyleParams makeStyleParams(int style, float d, float k) noexcept
     return p;
 }
 
+#if defined(__x86_64__)
 namespace
 {
 bool processorHasAvx2() noexcept
@@ -237,6 +240,24 @@ void applyStyleBlockBaseline(const StyleParams& p, const float* in, float* out, 
 {
     kernel::styleBlock<xsimd::sse2>(p, in, out, numSamples);
 }
+#else
+// Other processors use the scalar forms.
+bool styleBlockUsesAvx2() noexcept
+{
+    return false;
+}
+
+void applyStyleBlock(const StyleParams& p, const float* in, float* out, int numSamples) noexcept
+{
+    applyStyleBlockBaseline(p, in, out, numSamples);
+}
+
+void applyStyleBlockBaseline(const StyleParams& p, const float* in, float* out, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        out[i] = applyStyle(p.style, in[i], p.d, p.k);
+}
+#endif
 
 void applyOutgoingStyleBlock(float previousStyle, float d, const float* in, float* out, int numSamples) noexcept
 {

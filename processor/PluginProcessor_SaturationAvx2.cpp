@@ -1,6 +1,7 @@
 // The style kernel for AVX2, compiled with -mavx2 and without floating-point contraction (see CMakeLists.txt), so
 // that it rounds exactly like the SSE2 kernel; it is called only on processors that report AVX2.
 
+#if defined(__x86_64__)
 #include "PluginProcessor_SaturationKernel.h"
 
 namespace zundrel::kernel
@@ -10,3 +11,4 @@ void styleBlockAvx2(const StyleParams& p, const float* in, float* out, int numSa
     styleBlock<xsimd::avx2>(p, in, out, numSamples);
 }
 } // namespace zundrel::kernel
+#endif

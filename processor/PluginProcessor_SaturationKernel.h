@@ -1,7 +1,7 @@
 #pragma once
 
-// SIMD evaluation of the saturation styles, templated on the xsimd architecture so that the same source can be
-// compiled for the x86-64 baseline and for wider instruction sets. Every step follows the scalar forms operation by
+// SIMD evaluation of the saturation styles on x86-64, templated on the xsimd architecture so that the same source
+// can be compiled for the SSE2 baseline and for AVX2. Every step follows the scalar forms operation by
 // operation, in the same precision and order; only the transcendental functions differ (xsimd's instead of libm's).
 
 #include "PluginProcessor_SaturationAlgos.h"
@@ -218,9 +218,7 @@ void styleBlock(const StyleParams& p, const float* in, float* out, int numSample
         return runBlock<Arch>(in, out, numSamples, [&p](F s) { return radiantCurve<Arch>(p, s); });
     }
 }
-#if defined(__x86_64__) || defined(_M_X64)
 // Built in its own translation unit with AVX2 code generation.
 void styleBlockAvx2(const StyleParams& p, const float* in, float* out, int numSamples) noexcept;
-#endif
 } // namespace kernel
 } // namespace zundrel
