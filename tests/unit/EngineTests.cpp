@@ -4,8 +4,10 @@
 #include "processor/PluginProcessor_FilterStage.h"
 #include "processor/PluginProcessor_SaturationAlgos.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 // The engine as a whole: the processor against a plain sample-by-sample model of the chain, the band filters and
@@ -52,32 +54,59 @@ juce::AudioBuffer<float> signalBlock(int channels, int samples, int start, doubl
     return buffer;
 }
 
-// The chain at the host rate, one sample at a time, written from the behaviour the engine must have: mirrors read
-// at the block start, glide and reset of the lower edge, band edges, ramps armed per block and advanced channel
-// after channel, the styles through their scalar forms, the two mix topologies, output gain, clipping and bypass.
+// The chain one sample at a time, written from the behaviour the engine must have: mirrors read at the block
+// start, glide and reset of the lower edge, band edges, ramps armed per block and advanced channel after channel per
+// processed sample, the styles through their scalar forms, the two mix topologies, output gain, clipping and bypass,
+// all of it between the oversampler's way up and down when the factor is 2 or more.
 struct ReferenceChain
 {
     double rate = 0.0;
+    int factor = 1;
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     juce::dsp::StateVariableTPTFilter<float> lowPass, highPass;
     juce::SmoothedValue<float> styleRamp, mixRamp, bypassRamp;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> glide{1.0f};
     float lastStyle = -1.0f, previousStyle = -1.0f, lastToggle = -1.0f, lastBypass = -1.0f, lastRaw = 0.0f;
 
-    void prepare(double sampleRate, int blockSize, int channels)
+    void prepare(double sampleRate, int blockSize, int channels, int oversamplingFactor)
     {
         rate = sampleRate;
+        factor = oversamplingFactor;
+        oversampler = std::make_unique<juce::dsp::Oversampling<float>>(
+            2, static_cast<size_t>(std::log2(factor)), juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true,
+            false);
+        oversampler->initProcessing(static_cast<size_t>(blockSize));
         styleRamp.reset(sampleRate, 0.02);
         mixRamp.reset(sampleRate, 0.02);
         glide.reset(sampleRate, 0.001);
         glide.setCurrentAndTargetValue(20.0f);
         for (auto* filter : {&lowPass, &highPass})
         {
-            filter->prepare({sampleRate, static_cast<juce::uint32>(blockSize), static_cast<juce::uint32>(channels)});
+            filter->prepare({sampleRate * factor, static_cast<juce::uint32>(blockSize * factor),
+                             static_cast<juce::uint32>(channels)});
             filter->reset();
             filter->setResonance(1.0f);
         }
         lowPass.setType(juce::dsp::StateVariableTPTFilterType::lowpass);
         highPass.setType(juce::dsp::StateVariableTPTFilterType::highpass);
+    }
+
+    // Ramp lengths in seconds (bypass, style, topology) for the factor.
+    std::array<float, 3> rampSeconds() const
+    {
+        switch (factor)
+        {
+        case 2:
+            return {0.3f, 0.03f, 0.3f};
+        case 4:
+            return {0.4f, 0.04f, 0.4f};
+        case 8:
+            return {0.5f, 0.05f, 0.5f};
+        case 16:
+            return {0.6f, 0.06f, 0.6f};
+        default:
+            return {0.25f, 0.02f, 0.2f};
+        }
     }
 
     static void arm(juce::SmoothedValue<float>& ramp, float seconds, double rate, float from, float to)
@@ -112,14 +141,14 @@ struct ReferenceChain
         {
             const float start = (bypass == 0.0f || lastBypass == -1.0f) ? 1.0f : 0.0f;
             lastBypass = bypassTarget;
-            arm(bypassRamp, 0.25f, rate, start, bypassTarget);
+            arm(bypassRamp, rampSeconds()[0], rate, start, bypassTarget);
         }
 
         const float style = realValue(p, id::saturationStyle);
         if (style != lastStyle)
         {
             previousStyle = lastStyle;
-            arm(styleRamp, 0.02f, rate, 0.0f, 1.0f);
+            arm(styleRamp, rampSeconds()[1], rate, 0.0f, 1.0f);
             lastStyle = style;
         }
         const float g = realValue(p, id::inputGain);
@@ -131,7 +160,7 @@ struct ReferenceChain
         {
             const float start = lastToggle == -1.0f ? 1.0f : 0.0f;
             lastToggle = toggleTarget;
-            arm(mixRamp, 0.2f, rate, start, 1.0f);
+            arm(mixRamp, rampSeconds()[2], rate, start, 1.0f);
         }
 
         const float m = realValue(p, id::mix);
@@ -140,10 +169,12 @@ struct ReferenceChain
         const bool clipOn = realValue(p, id::clippingFlag) > 0.5f;
         const bool hard = realValue(p, id::toggleRight) > 0.5f;
 
+        juce::dsp::AudioBlock<float> hostBlock(buffer);
+        auto work = factor >= 2 ? oversampler->processSamplesUp(hostBlock) : hostBlock;
         for (int c = 0; c < inputChannels; ++c)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            for (int i = 0; i < static_cast<int>(work.getNumSamples()); ++i)
             {
-                const float x = buffer.getSample(c, i);
+                const float x = work.getSample(c, i);
                 const float f = highPass.processSample(c, lowPass.processSample(c, x));
                 float tap = leftOn ? x : f;
                 if (mixRamp.isSmoothing())
@@ -187,8 +218,10 @@ struct ReferenceChain
                 }
                 if (bypass == 0.0f && !bypassRamp.isSmoothing())
                     result = x;
-                buffer.setSample(c, i, result);
+                work.setSample(c, i, result);
             }
+        if (factor >= 2)
+            oversampler->processSamplesDown(hostBlock);
     }
 };
 
@@ -201,10 +234,12 @@ struct Change
 
 // Runs the processor and the model side by side over `blocks` blocks, applying the changes at block starts, and
 // returns the largest output difference.
-float largestDifferenceFromModel(const std::vector<Change>& changes, int blocks, int blockSize, bool monoInput)
+float largestDifferenceFromModel(const std::vector<Change>& changes, int blocks, int blockSize, bool monoInput,
+                                 int factor = 1)
 {
     constexpr double rate = 48000.0;
     Processor p;
+    p.oversamplingFactor.store(factor);
     if (monoInput)
     {
         juce::AudioProcessor::BusesLayout layout;
@@ -214,7 +249,7 @@ float largestDifferenceFromModel(const std::vector<Change>& changes, int blocks,
     }
     p.prepareToPlay(rate, blockSize);
     ReferenceChain model;
-    model.prepare(rate, blockSize, 2);
+    model.prepare(rate, blockSize, 2, factor);
 
     float largest = 0.0f;
     for (int block = 0; block < blocks; ++block)
@@ -243,7 +278,7 @@ float largestDifferenceFromModel(const std::vector<Change>& changes, int blocks,
 
 // Style changes with their fades (first block, change at a block start, a second change mid-fade, a fade into
 // "Sizzle" with its own drive), topology and bypass fades, glides with and without filter reset, resonance,
-// clipping: the block-wise engine gives the sample-by-sample result.
+// clipping, with and without oversampling: the block-wise engine gives the sample-by-sample result.
 TEST(Engine, MatchesTheSampleBySampleChain)
 {
     const std::vector<Change> styleChanges{{3, id::saturationStyle, 2.0f},  {4, id::saturationStyle, 4.0f},
@@ -261,6 +296,13 @@ TEST(Engine, MatchesTheSampleBySampleChain)
     EXPECT_LT(largestDifferenceFromModel(switches, 120, 512, false), 2.0e-5f);
 
     EXPECT_LT(largestDifferenceFromModel(switches, 30, 512, true), 2.0e-5f);
+
+    for (int factor : {2, 4})
+    {
+        SCOPED_TRACE(factor);
+        EXPECT_LT(largestDifferenceFromModel(styleChanges, 26, 256, false, factor), 2.0e-5f);
+        EXPECT_LT(largestDifferenceFromModel(switches, 30, 256, false, factor), 2.0e-5f);
+    }
 }
 
 namespace
