@@ -62,15 +62,47 @@ bool writeDocumentReplacing(const juce::XmlElement& document, const juce::File& 
     return scratch.overwriteTargetFileWithTemporary();
 }
 
+namespace
+{
+// The five predefined entities and numeric character references of a valid character, each closed by ';'. The
+// framework's parser takes the name of any other entity, up to the next ';', as markup and parses it again, and a
+// numeric reference cut off by the end of the text makes it step past the end.
+bool isWellFormedReference(juce::CharPointer_UTF8 p)
+{
+    for (const auto* name : {"amp;", "quot;", "apos;", "lt;", "gt;"})
+        if (p.compareIgnoreCaseUpTo(juce::CharPointer_ASCII(name), static_cast<int>(std::strlen(name))) == 0)
+            return true;
+
+    if (*p != '#')
+        return false;
+    ++p;
+    const bool hex = *p == 'x' || *p == 'X';
+    if (hex)
+        ++p;
+
+    std::uint32_t code = 0;
+    int digits = 0;
+    for (; *p != ';'; ++p)
+    {
+        const auto digit = hex ? juce::CharacterFunctions::getHexDigitValue(*p)
+                               : (juce::CharacterFunctions::isDigit(*p) ? static_cast<int>(*p - '0') : -1);
+        if (digit < 0 || ++digits > 8)
+            return false;
+        code = code * (hex ? 16u : 10u) + static_cast<std::uint32_t>(digit);
+    }
+    return digits > 0 && code > 0 && code <= 0x10ffff;
+}
+} // namespace
+
 std::unique_ptr<juce::XmlElement> parsePresetText(const juce::String& text)
 {
     if (static_cast<juce::int64>(text.getNumBytesAsUTF8()) > maxPresetFileBytes)
         return nullptr;
 
     // The framework's parser recurses once per nested element, and an element needs a '<' of its own (entities
-    // only expand to markup through a DOCTYPE, which is refused), so the tag count bounds the recursion. It also
-    // loops forever on a processing instruction followed by text inside an element, so only the declaration
-    // before the root may be one.
+    // only expand to markup through a DOCTYPE or a malformed reference, both refused), so the tag count bounds the
+    // recursion. It also loops forever on a processing instruction followed by text inside an element, so only
+    // the declaration before the root may be one.
     if (text.containsIgnoreCase("<!DOCTYPE"))
         return nullptr;
 
@@ -78,6 +110,8 @@ std::unique_ptr<juce::XmlElement> parsePresetText(const juce::String& text)
     bool insideRoot = false;
     for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
     {
+        if (*p == '&' && !isWellFormedReference(p + 1))
+            return nullptr;
         if (*p != '<')
             continue;
         if (++tags > maxPresetTags)

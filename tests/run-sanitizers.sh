@@ -42,17 +42,21 @@ if [[ "$mode" == all || "$mode" == fuzz ]]; then
     configure_and_build "$build_root/fuzz" ZUNDREL_FUZZ zundrel_fuzz_StateRestore zundrel_fuzz_PresetDocument
 
     export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
-    export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+    # Every report stops the fuzzer, except the framework's own one listed in the suppressions.
+    export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$repo/tests/fuzz/ubsan.supp}"
     for target in StateRestore PresetDocument; do
         case "$target" in
-            StateRestore) seeds="$repo/tests/fuzz/seeds/state" dict="$repo/tests/fuzz/dictionaries/state.dict" ;;
-            PresetDocument) seeds="$repo/resources/presets" dict="$repo/tests/fuzz/dictionaries/preset.dict" ;;
+            StateRestore) seeds=("$repo/tests/fuzz/seeds/state" "$repo/tests/fuzz/regressions/state")
+                dict="$repo/tests/fuzz/dictionaries/state.dict" ;;
+            PresetDocument) seeds=("$repo/resources/presets" "$repo/tests/fuzz/regressions/presets")
+                dict="$repo/tests/fuzz/dictionaries/preset.dict" ;;
         esac
-        # New inputs go into a scratch corpus (the first folder); the committed seeds are only read.
+        # New inputs go into a scratch corpus (the first folder); the committed seeds and the inputs of past
+        # findings (regressions/) are only read, and all of them run first.
         corpus="$(mktemp -d)"
         log="$build_root/fuzz/$target.log"
         echo "== fuzzing $target for ${seconds}s"
-        if "$build_root/fuzz/tests/sanitizers/zundrel_fuzz_$target" "$corpus" "$seeds" -dict="$dict" -max_total_time="$seconds" \
+        if "$build_root/fuzz/tests/sanitizers/zundrel_fuzz_$target" "$corpus" "${seeds[@]}" -dict="$dict" -max_total_time="$seconds" \
             -max_len=4096 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
             -artifact_prefix="$build_root/fuzz/$target-" > "$log" 2>&1; then
             execs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")"

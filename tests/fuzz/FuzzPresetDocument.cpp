@@ -7,28 +7,22 @@
 
 #include <cstdint>
 
-namespace
-{
-QmSaturationPluginAudioProcessor* processor = nullptr;
-}
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    zundrel::fuzz::prepareEnvironment();
-    static QmSaturationPluginAudioProcessor instance;
-    processor = &instance;
+    zundrel::fuzz::processorForFuzzing();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    auto& processor = zundrel::fuzz::processorForFuzzing();
     if (size > static_cast<std::size_t>(zundrel::presets::maxPresetFileBytes))
         return 0;
 
     const auto text = juce::String::createStringFromData(data, static_cast<int>(size));
     if (const auto document = zundrel::presets::parsePresetText(text))
-        zundrel::presets::applyPresetDocument(*document, processor->apvts);
+        zundrel::presets::applyPresetDocument(*document, processor.apvts);
 
-    zundrel::fuzz::requireUsableParameters(*processor);
+    zundrel::fuzz::requireUsableParameters(processor);
     return 0;
 }

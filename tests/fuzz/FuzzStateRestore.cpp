@@ -9,30 +9,24 @@
 #include <cstdlib>
 #include <limits>
 
-namespace
-{
-QmSaturationPluginAudioProcessor* processor = nullptr;
-}
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    zundrel::fuzz::prepareEnvironment();
-    static QmSaturationPluginAudioProcessor instance;
-    processor = &instance;
+    zundrel::fuzz::processorForFuzzing();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    auto& processor = zundrel::fuzz::processorForFuzzing();
     if (size > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         return 0;
 
-    processor->setStateInformation(data, static_cast<int>(size));
-    zundrel::fuzz::requireUsableParameters(*processor);
+    processor.setStateInformation(data, static_cast<int>(size));
+    zundrel::fuzz::requireUsableParameters(processor);
 
     juce::MemoryBlock saved;
-    processor->getStateInformation(saved);
-    if (!zundrel::presets::readStateTree(saved.getData(), saved.getSize(), processor->apvts.state.getType()).isValid())
+    processor.getStateInformation(saved);
+    if (!zundrel::presets::readStateTree(saved.getData(), saved.getSize(), processor.apvts.state.getType()).isValid())
         std::abort();
     return 0;
 }

@@ -3,18 +3,25 @@
 #include "processor/PluginProcessor.h"
 
 #include <cstdlib>
-#include <memory>
 
 namespace zundrel::fuzz
 {
-// HOME in a fresh temporary folder (the processor's constructor prepares its preset folder below it) and the
-// framework's message manager, which the processor's timer needs. Both live until the fuzzer exits.
-inline void prepareEnvironment()
+// HOME in a fresh temporary folder (the processor's constructor prepares its preset folder below it), the
+// framework's message manager, which the processor's timer needs, and the processor. They are never destroyed:
+// the fuzzer ends with exit(), and the framework's own statics may already be gone by the time static objects of
+// this file would be torn down.
+inline QmSaturationPluginAudioProcessor& processorForFuzzing()
 {
-    static const auto home = juce::File::createTempFile("zundrel-fuzz-home");
-    home.createDirectory();
-    setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
-    static juce::ScopedJuceInitialiser_GUI juce;
+    static auto* processor = []
+    {
+        const auto home = juce::File::createTempFile("zundrel-fuzz-home");
+        home.createDirectory();
+        setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+        static auto* juceInitialiser = new juce::ScopedJuceInitialiser_GUI();
+        juce::ignoreUnused(juceInitialiser);
+        return new QmSaturationPluginAudioProcessor();
+    }();
+    return *processor;
 }
 
 inline void requireUsableParameters(QmSaturationPluginAudioProcessor& processor)

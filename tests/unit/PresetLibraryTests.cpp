@@ -416,6 +416,10 @@ TEST(PresetDocuments, ReadingRules)
         float expectedMix; // normalised; -1 means unchanged
     };
     const std::vector<Case> cases{
+        {"character references",
+         "<QmSaturationPlugin><Parameters><PARAM id='&#x6d;M&#105;x' value='0.25'/>&amp;&LT;</Parameters>"
+         "</QmSaturationPlugin>",
+         0.25f},
         {"exact tags",
          "<QmSaturationPlugin><Parameters><PARAM id='mMix' value='0.25'/></Parameters></QmSaturationPlugin>", 0.25f},
         {"tags in other letter case",

@@ -290,6 +290,12 @@ TEST(MalformedPresetFiles, ChangeNoParameter)
         {"the settings file", text("<PROPERTIES><VALUE name=\"mMix\" val=\"0\"/></PROPERTIES>")},
         {"truncated", text(applies.substring(0, 60))},
         {"root only", text("<QmSaturationPlugin currentPreset='x'/>")},
+        // The framework's parser would apply the markup inside the unknown entity.
+        {"markup as an entity name", text("<QmSaturationPlugin><Parameters>&<PARAM id='mMix' value='0.0'/>;"
+                                          "</Parameters></QmSaturationPlugin>")},
+        {"character reference cut off at the end", text(applies.substring(0, 60) + "&#x41")},
+        {"reference to no character", text("<QmSaturationPlugin><Parameters><PARAM id='mMix' value='0.0'/>&#0;"
+                                           "</Parameters></QmSaturationPlugin>")},
         // The framework's parser would loop forever on this one.
         {"processing instruction before text", text("<QmSaturationPlugin><Parameters><PARAM id='mMix' value='0.0'/>"
                                                     "<?pi?>text</Parameters></QmSaturationPlugin>")},
