@@ -2,7 +2,13 @@
 
 #include "processor/PluginProcessor.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+
+// The entry points libFuzzer calls, defined by each fuzz target.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace zundrel::fuzz
 {
