@@ -7,6 +7,7 @@
 
 #include "tests/host/TestSignal.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -131,6 +132,34 @@ juce::AudioBuffer<float> render(juce::AudioPluginInstance& plugin, const zundrel
     return all;
 }
 
+bool bytesContain(const juce::MemoryBlock& block, const std::string& text)
+{
+    const auto* bytes = static_cast<const char*>(block.getData());
+    return std::search(bytes, bytes + block.getSize(), text.begin(), text.end()) != bytes + block.getSize();
+}
+
+// Whether the plug-in's own state, inside the host's wrapping of it, contains the text. JUCE's LV2 host keeps the
+// plug-in's blob as base64 text in the saved Turtle; its VST3 host keeps it as base64 in an XML document.
+bool pluginStateContains(const juce::MemoryBlock& hostState, const std::string& text)
+{
+    juce::StringArray encoded;
+    const auto turtle = hostState.toString();
+    if (turtle.contains(":StateString>"))
+        encoded.add(
+            turtle.fromFirstOccurrenceOf(":StateString> \"", false, false).upToFirstOccurrenceOf("\"", false, false));
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize())))
+        for (auto* element : xml->getChildIterator())
+            encoded.add(element->getAllSubText().trim());
+
+    for (const auto& text64 : encoded)
+    {
+        juce::MemoryBlock decoded;
+        if (decoded.fromBase64Encoding(text64) && bytesContain(decoded, text))
+            return true;
+    }
+    return false;
+}
+
 juce::AudioBuffer<float> referenceRender(const std::string& caseName)
 {
     using namespace zundrel::hosttest;
@@ -243,6 +272,7 @@ TEST_P(HostedBinary, StateRoundTripsIntoASecondInstance)
     juce::MemoryBlock state;
     first->instance->getStateInformation(state);
     ASSERT_GT(state.getSize(), 0u);
+    EXPECT_TRUE(pluginStateContains(state, "Default preset")) << "the state carries the current preset's name";
 
     auto second = load(GetParam());
     ASSERT_NE(second->instance, nullptr) << second->error;
