@@ -32,7 +32,10 @@ configure_and_build() { # folder, cmake option, targets...
         -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" "-D$option=ON" \
         -DZUNDREL_BUILD_TESTS=OFF -DZUNDREL_BUILD_BENCHMARKS=OFF > "$dir.configure.log" ||
         { cat "$dir.configure.log"; return 1; }
-    cmake --build "$dir" --target "$@" -j "$jobs"
+    # The framework's own sources warn under clang; keep the log, show it only when the build fails.
+    echo "== building $option targets in $dir"
+    cmake --build "$dir" --target "$@" -j "$jobs" > "$dir.build.log" 2>&1 ||
+        { tail -n 80 "$dir.build.log"; return 1; }
 }
 
 status=0
