@@ -2,7 +2,6 @@
 // allocation that the thread running processBlock makes while a block is processed.
 
 #include <gtest/gtest.h>
-#include <juce_events/juce_events.h>
 
 #include "processor/PluginProcessor.h"
 
@@ -252,23 +251,4 @@ TEST(RealTime, ProcessBlockNeverAllocates)
         buffer.clear();
         EXPECT_EQ(allocationsIn(p, buffer, midi), 0) << "recovery";
     }
-}
-
-// The processor starts a timer and prepares its preset folder below HOME: JUCE is set up and HOME is a temporary
-// folder.
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-
-    const auto home = juce::File::createTempFile("zundrel-rt-home");
-    home.createDirectory();
-    setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
-
-    int result = 0;
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        result = RUN_ALL_TESTS();
-    }
-    home.deleteRecursively();
-    return result;
 }

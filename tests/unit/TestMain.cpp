@@ -3,8 +3,9 @@
 
 #include <cstdlib>
 
-// Every test runs with HOME in a fresh temporary folder, so nothing can reach the real user's documents folder,
-// and with JUCE's message manager set up, since the processor starts a timer.
+// The main of every test executable: tests run with HOME in a fresh temporary folder (which child processes, such as
+// the renderer under test, inherit), so nothing can reach the real user's documents folder, and with JUCE's message
+// manager set up, since the processor starts a timer.
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
