@@ -116,18 +116,7 @@ juce::AudioBuffer<float> render(juce::AudioPluginInstance& plugin, const zundrel
             parameter->setValueNotifyingHost(parameter->getValueForText(text));
     }
 
-    juce::AudioBuffer<float> all(numChannels, blockSize * numBlocks);
-    juce::AudioBuffer<float> block(numChannels, blockSize);
-    juce::MidiBuffer midi;
-    for (int b = 0; b < numBlocks; ++b)
-    {
-        for (int c = 0; c < numChannels; ++c)
-            for (int i = 0; i < blockSize; ++i)
-                block.setSample(c, i, inputSample(c, b * blockSize + i));
-        plugin.processBlock(block, midi);
-        for (int c = 0; c < numChannels; ++c)
-            all.copyFrom(c, b * blockSize, block, c, 0, blockSize);
-    }
+    auto all = processFixedInput(plugin);
     plugin.releaseResources();
     return all;
 }

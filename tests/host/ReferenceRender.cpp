@@ -39,18 +39,7 @@ int main(int argc, char** argv)
         parameter->setValueNotifyingHost(parameter->getValueForText(text));
     }
 
-    juce::AudioBuffer<float> all(numChannels, blockSize * numBlocks);
-    juce::AudioBuffer<float> block(numChannels, blockSize);
-    juce::MidiBuffer midi;
-    for (int b = 0; b < numBlocks; ++b)
-    {
-        for (int c = 0; c < numChannels; ++c)
-            for (int i = 0; i < blockSize; ++i)
-                block.setSample(c, i, inputSample(c, b * blockSize + i));
-        processor.processBlock(block, midi);
-        for (int c = 0; c < numChannels; ++c)
-            all.copyFrom(c, b * blockSize, block, c, 0, blockSize);
-    }
+    const auto all = processFixedInput(processor);
 
     juce::FileOutputStream out{juce::File(argv[2])};
     if (!out.openedOk() || !out.setPosition(0) || !out.truncate().wasOk())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -49,5 +51,22 @@ inline const std::vector<std::pair<std::string, Settings>>& settingCases()
           {"mHPResonance", "0.7"}}},
     };
     return cases;
+}
+// Feeds the fixed input through a prepared processor block by block and returns the whole output.
+inline juce::AudioBuffer<float> processFixedInput(juce::AudioProcessor& processor)
+{
+    juce::AudioBuffer<float> all(numChannels, blockSize * numBlocks);
+    juce::AudioBuffer<float> block(numChannels, blockSize);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        for (int c = 0; c < numChannels; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                block.setSample(c, i, inputSample(c, b * blockSize + i));
+        processor.processBlock(block, midi);
+        for (int c = 0; c < numChannels; ++c)
+            all.copyFrom(c, b * blockSize, block, c, 0, blockSize);
+    }
+    return all;
 }
 } // namespace zundrel::hosttest
