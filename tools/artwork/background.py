@@ -110,16 +110,23 @@ def recess(canvas, x, y, w, h, r, depth=1.0):
     v.paint(inside * wall, (0.0, 0.0, 0.0), 0.55 * depth)
 
 
+def raised_plate(v, x, y, w, h, r, blur, drop, alpha):
+    """A plate standing proud of the panel: it casts a soft shadow downwards. Returns its distance field and how
+    much each point of its rim faces the light (1 lit, -1 away)."""
+    X, Y = v.X, v.Y
+    d = rounded_rect(X, Y, x, y, w, h, r)
+    shadow = gaussian_blur(v.cover(d), blur * v.ss)
+    v.paint(np.roll(shadow, drop * v.ss, axis=0), (0.0, 0.0, 0.0), alpha)
+    nx, ny = rounded_rect_normal(X, Y, x, y, w, h, r)
+    return d, -(nx * LIGHT[0] + ny * LIGHT[1])
+
+
 def display_window(canvas, rect):
     x, y, w, h = rect.x, rect.y, rect.width, rect.height
     v = canvas.view(x - 6, y - 6, x + w + 6, y + h + 6)
     X, Y = v.X, v.Y
     # Bezel of dark anodised metal, bevelled, sitting slightly proud of the panel.
-    outer = rounded_rect(X, Y, x - 3, y - 3, w + 6, h + 6, 5)
-    shadow = gaussian_blur(v.cover(outer), 1.5 * v.ss)
-    v.paint(np.roll(shadow, v.ss, axis=0), (0.0, 0.0, 0.0), 0.35)
-    nx, ny = rounded_rect_normal(X, Y, x - 3, y - 3, w + 6, h + 6, 5)
-    facing = -(nx * LIGHT[0] + ny * LIGHT[1])
+    outer, facing = raised_plate(v, x - 3, y - 3, w + 6, h + 6, 5, blur=1.5, drop=1, alpha=0.35)
     bevel = 0.16 + 0.10 * facing * smoothstep(-1.6, -0.4, outer)
     v.paint(v.cover(outer), np.stack([bevel, bevel, bevel * 1.05], axis=-1))
     # Glass: near black with a faint cool tint, deeper at the top, a shadow under the upper edge.
@@ -168,11 +175,7 @@ def meter(canvas, G):
     bx, by, bw, bh = face.x - 6, face.y - 6, face.width + 12, face.height + 12
     v = canvas.view(bx - 6, by - 6, bx + bw + 6, by + bh + 6)
     X, Y = v.X, v.Y
-    outer = rounded_rect(X, Y, bx, by, bw, bh, 7)
-    shadow = gaussian_blur(v.cover(outer), 2.0 * v.ss)
-    v.paint(np.roll(shadow, 2 * v.ss, axis=0), (0.0, 0.0, 0.0), 0.4)
-    nx, ny = rounded_rect_normal(X, Y, bx, by, bw, bh, 7)
-    facing = -(nx * LIGHT[0] + ny * LIGHT[1])
+    outer, facing = raised_plate(v, bx, by, bw, bh, 7, blur=2.0, drop=2, alpha=0.4)
     lum = 0.13 + 0.12 * facing * smoothstep(-2.2, -0.5, outer)
     v.paint(v.cover(outer), np.stack([lum, lum, lum * 1.04], axis=-1))
     inner = rounded_rect(X, Y, face.x - 1.5, face.y - 1.5, face.width + 3, face.height + 3, 4)
@@ -220,11 +223,7 @@ def meter(canvas, G):
 def name_plate(canvas, x, y, w, h, rng):
     v = canvas.view(x - 6, y - 6, x + w + 6, y + h + 6)
     X, Y = v.X, v.Y
-    d = rounded_rect(X, Y, x, y, w, h, 4)
-    shadow = gaussian_blur(v.cover(d), 1.8 * v.ss)
-    v.paint(np.roll(shadow, 2 * v.ss, axis=0), (0.0, 0.0, 0.0), 0.45)
-    nx, ny = rounded_rect_normal(X, Y, x, y, w, h, 4)
-    facing = -(nx * LIGHT[0] + ny * LIGHT[1])
+    d, facing = raised_plate(v, x, y, w, h, 4, blur=1.8, drop=2, alpha=0.45)
     streaks = box_blur(rng.standard_normal(X.shape), 25 * v.ss, 1)
     streaks = streaks / (streaks.std() + 1e-12)
     lum = 0.085 + 0.012 * streaks + 0.02 * (1 - (Y - y) / h)
