@@ -108,6 +108,15 @@ inline constexpr int styleRowPitch = 60;
 inline constexpr int styleRowTop = 299;
 inline constexpr int styleButtonSide = 48;
 inline constexpr int styleButtonCount = 7;
+// Column of each style button in the row, counted from the left, by style index (0 red, 1 green, 2 blue, 3 teal,
+// 4 white, 5 purple, 6 orange): teal, white, blue, red, green, orange, purple from left to right.
+inline constexpr std::array<int, styleButtonCount> styleButtonColumns{3, 4, 2, 0, 1, 6, 5};
+static_assert(styleRowLeft + (styleButtonCount / 2) * styleRowPitch + styleButtonSide / 2 == editorSize.width / 2,
+              "the style row is centred on the editor, its middle button under the meter");
+
+// ---- Text heights at 100 %: the message label and the preset name painted in the preset display.
+inline constexpr float messageFontHeight = 18.0f;
+inline constexpr float presetNameFontHeight = 19.0f;
 
 // ---- Printed on the background: the dark windows behind the two text displays and the meter's dial face.
 inline constexpr Rect presetDisplayWindow{428, 14, 285, 38};
