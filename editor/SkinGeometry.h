@@ -5,9 +5,7 @@
 // the layout code and the tests all use the same numbers. Keep every value a literal: the generator parses
 // the declarations below with a simple pattern.
 
-#include <algorithm>
 #include <array>
-#include <cmath>
 
 namespace zundrel::skin
 {
@@ -160,42 +158,9 @@ constexpr float needleFrameAngleDegrees(int frame) noexcept
                                          static_cast<float>(meterNeedleStrip.frames - 1);
 }
 
+// The range of the printed dial, in dB; the meter clamps levels to it.
 inline constexpr float meterFloorDecibels = -48.0f;
 inline constexpr float meterCeilingDecibels = 5.0f;
-
-// The needle frame for a level in dB: a shaped curve, clamped to -48 ... +5 dB, computed in single precision in
-// exactly this order so that the printed dial marks below match the frames the meter shows. A NaN level rests the
-// needle at the floor.
-inline int needleFrameForLevel(float decibels) noexcept
-{
-    float level = decibels;
-
-    if (!(level >= meterFloorDecibels))
-        level = meterFloorDecibels;
-    else
-        level = std::min(level, meterCeilingDecibels);
-
-    float k = 0.69f;
-
-    if (level >= -1.0f)
-        k = 0.95f;
-    else if (level >= -3.0f)
-        k = 0.89f;
-    else if (level >= -5.5f)
-        k = 0.87f;
-    else if (level >= -9.0f)
-        k = 0.83f;
-    else if (level >= -12.0f)
-        k = 0.80f;
-    else if (level >= -24.0f)
-        k = 0.68f;
-
-    const float exponent = (k + -0.01f * level) + -0.01f * level;
-    const float base = (48.0f + level) / 53.0f;
-    const auto lastFrame = static_cast<float>(meterNeedleStrip.frames - 1);
-
-    return static_cast<int>(std::pow(base, exponent) * lastFrame);
-}
 
 // The dial printed on the background: every mark sits at the angle of the needle frame that the meter shows for
 // its level. Labelled marks carry their printed figure.

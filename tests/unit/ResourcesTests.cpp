@@ -2,6 +2,7 @@
 // transparency of the controls, the typeface's tables and coverage, and the meter dial against the needle strip.
 
 #include "editor/SkinGeometry.h"
+#include "editor/VolumeMeter.h"
 #include "resources/ResourceNames.h"
 
 #include <gtest/gtest.h>
@@ -397,7 +398,7 @@ TEST(Resources, NeedleFramesFollowTheMeterCurve)
                           {-12.0f, 34}, {-9.0f, 38}, {-6.0f, 41}, {-3.0f, 44},       {-1.0f, 46},  {0.0f, 47},
                           {3.0f, 50},   {5.0f, 52},  {7.0f, 52},  {std::nanf(""), 0}};
     for (const auto& c : cases)
-        EXPECT_EQ(skin::needleFrameForLevel(c.decibels), c.frame) << c.decibels << " dB";
+        EXPECT_EQ(zundrel::needleFrameForLevel(c.decibels), c.frame) << c.decibels << " dB";
 }
 
 TEST(Resources, PrintedDialMarksSitAtTheNeedleFramesOfTheirLevels)
@@ -405,7 +406,7 @@ TEST(Resources, PrintedDialMarksSitAtTheNeedleFramesOfTheirLevels)
     std::vector<std::pair<float, int>> labelled;
     for (const auto& mark : skin::dialMarks)
     {
-        EXPECT_EQ(skin::needleFrameForLevel(mark.decibels), mark.frame) << mark.decibels << " dB";
+        EXPECT_EQ(zundrel::needleFrameForLevel(mark.decibels), mark.frame) << mark.decibels << " dB";
         if (mark.labelled)
             labelled.emplace_back(mark.decibels, mark.frame);
     }
