@@ -3,11 +3,14 @@
 
 #include "editor/ButtonLookAndFeels.h"
 #include "editor/KnobLookAndFeel.h"
+#include "editor/MenuAndDialogLookAndFeels.h"
 #include "editor/SkinGeometry.h"
+#include "editor/VolumeMeter.h"
 #include "resources/ResourceNames.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -343,4 +346,444 @@ TEST(ButtonLooks, InvisibleButtonDrawsNoBackground)
 
     EXPECT_EQ(opaquePixels(paint(invisible)), 0);
     EXPECT_GT(opaquePixels(paint(plain)), 0);
+}
+
+namespace
+{
+
+// A tile whose rows each have their own solid colour, so that the row drawn at any height can be read back.
+juce::Image rowCodedTile(int width, int height)
+{
+    auto tile = juce::Image(juce::Image::ARGB, width, height, true);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            tile.setPixelAt(x, y, juce::Colour(static_cast<juce::uint8>(10 * y + 5), 40, 60));
+    return tile;
+}
+
+juce::Font displayFont(float height)
+{
+    return juce::Font(juce::Typeface::createSystemTypefaceFor(BinaryData::displayTypeface.data(),
+                                                              static_cast<size_t>(BinaryData::displayTypeface.size)))
+        .withHeight(height);
+}
+
+// Alert windows size themselves to the screen they would open on, so they can only be built where there is one.
+bool haveDisplay()
+{
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+bool isBorderPixel(const juce::Image& image, int x, int y)
+{
+    return x < 2 || y < 2 || x >= image.getWidth() - 2 || y >= image.getHeight() - 2;
+}
+
+// Bounds of the pixels of `image` with alpha above zero, and what colours they carry.
+struct InkSummary
+{
+    juce::Rectangle<int> bounds;
+    int maxAlpha = 0;
+    int minChannel = 255;
+};
+
+InkSummary ink(const juce::Image& image)
+{
+    InkSummary summary;
+    int left = image.getWidth(), top = image.getHeight(), right = -1, bottom = -1;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto pixel = image.getPixelAt(x, y);
+            if (pixel.getAlpha() == 0)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+            summary.maxAlpha = std::max(summary.maxAlpha, static_cast<int>(pixel.getAlpha()));
+            // Only well-covered pixels: unpremultiplying faint edges loses precision.
+            if (pixel.getAlpha() > 0x40)
+                summary.minChannel = std::min({summary.minChannel, static_cast<int>(pixel.getRed()),
+                                               static_cast<int>(pixel.getGreen()), static_cast<int>(pixel.getBlue())});
+        }
+    if (right >= 0)
+        summary.bounds = {left, top, right - left + 1, bottom - top + 1};
+    return summary;
+}
+
+} // namespace
+
+TEST(MenuLooks, TilesGoDownInStepsUntilTheyReachBelowTheBottom)
+{
+    struct Case
+    {
+        int height;
+        int step;
+        std::vector<int> tops;
+    };
+    const Case cases[] = {
+        {100, zundrel::popupMenuTileStep(skin::popupTileImageSize.height), {0, 21, 42, 63, 84}},
+        {150, skin::popupTileImageSize.height, {0, 23, 46, 69, 92, 115, 138}},
+        {42, 21, {0, 21, 42}},
+        {10, 21, {0}},
+        {100, 0, {}},
+        {100, -1, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zundrel::tileTops(c.height, c.step), c.tops) << c.height << " high in steps of " << c.step;
+}
+
+TEST(MenuLooks, BackgroundOverlapsItsTilesByTwoRowsInsideTheBorder)
+{
+    vexoCustomPopupMenu look(displayFont(23.0f));
+    const auto tile = rowCodedTile(60, skin::popupTileImageSize.height);
+    look.setBackgroundTile(tile);
+
+    // Wider than the tile: the tile is not stretched.
+    auto drawn = transparentImage(100, 100);
+    {
+        juce::Graphics g(drawn);
+        look.drawPopupMenuBackground(g, drawn.getWidth(), drawn.getHeight());
+    }
+
+    int wrong = 0;
+    for (int y = 0; y < drawn.getHeight(); ++y)
+        for (int x = 0; x < drawn.getWidth(); ++x)
+        {
+            // Each later tile lies over the last two rows of the one above it.
+            const auto expected = isBorderPixel(drawn, x, y) ? juce::Colour(zundrel::skinBorderColour)
+                                  : x < tile.getWidth()      ? tile.getPixelAt(x, y % 21)
+                                                             : juce::Colour();
+            wrong += drawn.getPixelAt(x, y).getARGB() != expected.getARGB() ? 1 : 0;
+        }
+    EXPECT_EQ(wrong, 0);
+
+    vexoCustomPopupMenu untiled(displayFont(23.0f));
+    auto outlineOnly = transparentImage(50, 30);
+    {
+        juce::Graphics g(outlineOnly);
+        untiled.drawPopupMenuBackground(g, outlineOnly.getWidth(), outlineOnly.getHeight());
+    }
+    for (int y = 0; y < outlineOnly.getHeight(); ++y)
+        for (int x = 0; x < outlineOnly.getWidth(); ++x)
+            wrong += outlineOnly.getPixelAt(x, y).getARGB() !=
+                             (isBorderPixel(outlineOnly, x, y) ? zundrel::skinBorderColour : 0u)
+                         ? 1
+                         : 0;
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(MenuLooks, ItemsAreLightWhateverColourTheCallerAsksFor)
+{
+    vexoCustomPopupMenu look(displayFont(23.0f));
+    juce::LookAndFeel_V4 plain;
+    const juce::Colour red(juce::Colours::red);
+
+    const auto drawItem = [&](juce::LookAndFeel& lf)
+    {
+        auto drawn = transparentImage(200, 30);
+        juce::Graphics g(drawn);
+        lf.drawPopupMenuItem(g, {0, 0, 200, 30}, false, true, false, false, false, "Delete Preset", {}, nullptr, &red);
+        return drawn;
+    };
+
+    const auto skinned = ink(drawItem(look));
+    EXPECT_FALSE(skinned.bounds.isEmpty());
+    EXPECT_EQ(skinned.maxAlpha, 0xB2);
+    EXPECT_GE(skinned.minChannel, 250);
+
+    const auto unskinned = ink(drawItem(plain));
+    EXPECT_LT(unskinned.minChannel, 10) << "the base draws in the caller's red";
+
+    EXPECT_EQ(look.getPopupMenuFont().getHeight(), 23.0f);
+    look.setMenuFont(displayFont(23.0f * 0.5f));
+    EXPECT_EQ(look.getPopupMenuFont().getHeight(), 11.5f);
+    EXPECT_EQ(look.getPopupMenuFont().getTypefaceName(), displayFont(10.0f).getTypefaceName());
+}
+
+TEST(MenuLooks, MenusOpenInsideThePluginEditorThatHoldsTheirTarget)
+{
+    struct Editor : juce::AudioProcessorEditor
+    {
+        explicit Editor(juce::AudioProcessor& p) : AudioProcessorEditor(p) {}
+    };
+
+    juce::AudioProcessorGraph processor;
+    Editor editor(processor);
+    juce::Component panel, button, elsewhere, loose;
+    editor.addAndMakeVisible(panel);
+    panel.addAndMakeVisible(button);
+    elsewhere.addAndMakeVisible(loose);
+    auto parent = std::make_unique<juce::Component>();
+
+    vexoCustomPopupMenu look(displayFont(23.0f));
+    const juce::PopupMenu::Options none;
+
+    EXPECT_EQ(look.getParentComponentForMenuOptions(none.withTargetComponent(&button)), &editor);
+    EXPECT_EQ(look.getParentComponentForMenuOptions(none.withTargetComponent(&panel)), &editor);
+    EXPECT_EQ(look.getParentComponentForMenuOptions(none.withTargetComponent(&editor)), nullptr)
+        << "the search starts at the target's parent";
+    EXPECT_EQ(look.getParentComponentForMenuOptions(none.withTargetComponent(&loose)), nullptr);
+    EXPECT_EQ(look.getParentComponentForMenuOptions(none), nullptr);
+
+    const auto withParent = none.withTargetComponent(&button).withParentComponent(parent.get());
+    EXPECT_EQ(look.getParentComponentForMenuOptions(withParent), parent.get());
+    parent.reset();
+    EXPECT_EQ(look.getParentComponentForMenuOptions(withParent), &editor) << "a deleted parent is not used";
+}
+
+TEST(DialogLooks, TitleAndButtonsFollowTheScale)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "alert windows need a display: run under tests/with-xvfb.sh";
+
+    struct Case
+    {
+        float scale;
+        float fontHeight;
+        int titleHeight;
+        int buttonHeight;
+        float buttonTextHeight;
+    };
+    const Case cases[] = {{1.0f, 19.0f, 28, 28, 16.8f}, {0.75f, 14.25f, 21, 21, 12.6f}, {0.5f, 13.3f, 19, 14, 11.2f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.scale);
+        EXPECT_EQ(zundrel::dialogTitleHeight(c.fontHeight), c.titleHeight);
+        EXPECT_EQ(zundrel::dialogButtonHeight(c.scale), c.buttonHeight);
+        EXPECT_FLOAT_EQ(zundrel::dialogButtonTextHeight(c.scale, c.buttonHeight), c.buttonTextHeight);
+
+        vexoCustomDialogBox look(displayFont(19.0f));
+        look.setScale(c.scale);
+        look.setDialogFont(displayFont(c.fontHeight));
+
+        // The window lays its buttons out at the look's height and labels them in the dialog font.
+        juce::AlertWindow alert({}, "Overwrite the preset?", juce::MessageBoxIconType::NoIcon);
+        alert.setLookAndFeel(&look);
+        alert.addButton("Yes", 1);
+        alert.addButton("No", 0);
+        ASSERT_EQ(alert.getNumButtons(), 2);
+        int buttons = 0;
+        for (auto* child : alert.getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*>(child))
+            {
+                ++buttons;
+                EXPECT_EQ(button->getHeight(), c.buttonHeight);
+                EXPECT_FLOAT_EQ(look.getTextButtonFont(*button, button->getHeight()).getHeight(), c.buttonTextHeight);
+            }
+        EXPECT_EQ(buttons, 2);
+        EXPECT_EQ(look.getAlertWindowMessageFont().getHeight(), c.fontHeight);
+        EXPECT_EQ(look.getAlertWindowTitleFont().getHeight(), c.fontHeight);
+        EXPECT_EQ(look.getAlertWindowFont().getHeight(), c.fontHeight);
+        alert.setLookAndFeel(nullptr);
+    }
+}
+
+TEST(DialogLooks, MessageSitsBelowTheTitleRaisedByAFifthOfItsHeight)
+{
+    struct Case
+    {
+        juce::Rectangle<int> textArea;
+        int titleHeight;
+        float layoutWidth;
+        juce::Rectangle<float> area;
+    };
+    const Case cases[] = {
+        {{10, 40, 300, 100}, 28, 200.0f, {60.0f, 40.0f + 28.0f - 0.2f * 44.0f, 200.0f, 44.0f}},
+        {{10, 40, 300, 50}, 28, 300.0f, {10.0f, 68.0f, 300.0f, 0.0f}},
+        {{0, 0, -20, 30}, 19, 40.0f, {-20.0f, 19.0f, 40.0f, 0.0f}},
+    };
+    for (const auto& c : cases)
+    {
+        const auto area = zundrel::dialogMessageArea(c.textArea, c.titleHeight, c.layoutWidth);
+        EXPECT_FLOAT_EQ(area.getX(), c.area.getX());
+        EXPECT_FLOAT_EQ(area.getY(), c.area.getY());
+        EXPECT_FLOAT_EQ(area.getWidth(), c.area.getWidth());
+        EXPECT_FLOAT_EQ(area.getHeight(), c.area.getHeight());
+    }
+}
+
+namespace
+{
+
+juce::Image drawDialog(vexoCustomDialogBox& look, juce::MessageBoxIconType icon, const juce::String& message,
+                       juce::Rectangle<int> textArea)
+{
+    juce::AlertWindow alert({}, {}, icon);
+    alert.setSize(300, 150);
+    juce::AttributedString text(message);
+    text.setFont(look.getAlertWindowMessageFont());
+    text.setColour(juce::Colour(zundrel::skinTextColour));
+    juce::TextLayout layout;
+    layout.createLayout(text, static_cast<float>(textArea.getWidth()));
+
+    auto drawn = transparentImage(alert.getWidth(), alert.getHeight());
+    juce::Graphics g(drawn);
+    look.drawAlertBox(g, alert, textArea, layout);
+    return drawn;
+}
+
+} // namespace
+
+TEST(DialogLooks, BoxHasStretchedTilesBorderTitleAndMessageButNoIcon)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "alert windows need a display: run under tests/with-xvfb.sh";
+
+    vexoCustomDialogBox look(displayFont(19.0f));
+    const auto tile = rowCodedTile(20, skin::popupTileImageSize.height);
+    look.setBackgroundTile(tile);
+    look.setTitle({});
+    const juce::Rectangle<int> textArea{20, 30, 260, 100};
+
+    // Without title and message: tiles without overlap, stretched across the whole width, inside the border.
+    const auto background = drawDialog(look, juce::MessageBoxIconType::NoIcon, {}, textArea);
+    int wrong = 0;
+    for (int y = 0; y < background.getHeight(); ++y)
+        for (const int x : {5, 150, 290})
+            wrong += background.getPixelAt(x, y).getARGB() != (isBorderPixel(background, x, y)
+                                                                   ? zundrel::skinBorderColour
+                                                                   : tile.getPixelAt(0, y % tile.getHeight()).getARGB())
+                         ? 1
+                         : 0;
+    EXPECT_EQ(wrong, 0);
+
+    // A warning dialog looks the same: no icon.
+    const auto warning = drawDialog(look, juce::MessageBoxIconType::WarningIcon, {}, textArea);
+    EXPECT_EQ(differingPixels(warning, 0, 0, background), 0);
+
+    // What the title and the message add, as the difference from the bare background.
+    const auto added = [&](const juce::Image& drawn)
+    {
+        auto difference = transparentImage(drawn.getWidth(), drawn.getHeight());
+        for (int y = 0; y < drawn.getHeight(); ++y)
+            for (int x = 0; x < drawn.getWidth(); ++x)
+                if (drawn.getPixelAt(x, y) != background.getPixelAt(x, y))
+                    difference.setPixelAt(x, y, juce::Colours::white);
+        return ink(difference).bounds;
+    };
+
+    look.setTitle("About");
+    const auto title = added(drawDialog(look, juce::MessageBoxIconType::NoIcon, {}, textArea));
+    const auto titleHeight = zundrel::dialogTitleHeight(19.0f);
+    EXPECT_FALSE(title.isEmpty());
+    EXPECT_GE(title.getY(), 0);
+    EXPECT_LE(title.getBottom(), titleHeight);
+    EXPECT_LE(std::abs(title.getX() - (background.getWidth() - title.getRight())), 2) << "centred across";
+    EXPECT_LE(std::abs(title.getY() - (titleHeight - title.getBottom())), 3) << "centred in the title band";
+
+    look.setTitle({});
+    const auto message = added(drawDialog(look, juce::MessageBoxIconType::NoIcon, "Preset saved", textArea));
+    juce::AttributedString text("Preset saved");
+    text.setFont(look.getAlertWindowMessageFont());
+    juce::TextLayout layout;
+    layout.createLayout(text, static_cast<float>(textArea.getWidth()));
+    const auto expected =
+        zundrel::dialogMessageArea(textArea, titleHeight, layout.getWidth()).getSmallestIntegerContainer();
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_TRUE(expected.expanded(1).contains(message)) << message.toString() << " in " << expected.toString();
+    EXPECT_LE(std::abs(message.getX() - (background.getWidth() - message.getRight())), 3) << "centred across";
+}
+
+TEST(DialogLooks, ButtonTextIsLightAndCentredInTheDialogFont)
+{
+    vexoCustomDialogBox look(displayFont(19.0f));
+    juce::TextButton button("Cancel");
+    // Tall enough for the dotted face to cover whole pixels, so that the text's own alpha shows.
+    button.setBounds(0, 0, 240, 60);
+
+    auto drawn = transparentImage(button.getWidth(), button.getHeight());
+    {
+        juce::Graphics g(drawn);
+        look.drawButtonText(g, button, false, false);
+    }
+    const auto text = ink(drawn);
+    EXPECT_FALSE(text.bounds.isEmpty());
+    EXPECT_EQ(text.maxAlpha, 0xB2);
+    EXPECT_GE(text.minChannel, 250);
+    EXPECT_LE(std::abs(text.bounds.getX() - (button.getWidth() - text.bounds.getRight())), 2);
+    EXPECT_LE(text.bounds.getHeight(), 36) << "drawn at 0.6 of the button's height";
+    EXPECT_GE(text.bounds.getHeight(), 18);
+}
+
+TEST(NeedleMeter, NeedleFollowsTheLouderChannel)
+{
+    struct Case
+    {
+        float left;
+        float right;
+        int frame;
+    };
+    const Case cases[] = {
+        {-100.0f, -100.0f, 0}, {-6.0f, -12.0f, 41}, {-12.0f, -6.0f, 41}, {-24.0f, -30.0f, 20},
+        {-24.01f, -90.0f, 20}, {7.0f, 0.0f, 52},    {-6.0f, -6.0f, 41},  {-9.0f, std::nanf(""), 38},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zundrel::needleFrameForLevels(c.left, c.right), c.frame) << c.left << " / " << c.right << " dB";
+}
+
+TEST(NeedleMeter, DrawsTheNeedleFrameOfThePublishedLevelAtEachScale)
+{
+    const auto strip = decode(BinaryData::meterNeedleStrip);
+    const auto layout = skin::meterNeedleStrip;
+
+    struct Case
+    {
+        float scale;
+        float left;
+        float right;
+        int frame;
+        int width;
+        int height;
+    };
+    const Case cases[] = {
+        {1.0f, -6.0f, -12.0f, 41, 191, 87},
+        {1.0f, -100.0f, -100.0f, 0, 191, 87},
+        {0.75f, -24.0f, -100.0f, 20, 143, 65},
+        {0.5f, 5.0f, 3.0f, 52, 95, 43},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.scale) + " at frame " + std::to_string(c.frame));
+        VolumeMeter meter(strip, 0, layout.frames, 1.0f);
+        meter.setScale(c.scale);
+        meter.setBounds(0, 0, c.width, c.height);
+        meter.showLevels(c.left, c.right);
+        EXPECT_EQ(meter.getFrameIndex(), c.frame);
+
+        auto drawn = transparentImage(c.width + 20, c.height + 20);
+        {
+            juce::Graphics g(drawn);
+            meter.paint(g);
+        }
+        const auto expected =
+            frameOf(strip, layout, c.frame).rescaled(c.width, c.height, juce::Graphics::highResamplingQuality);
+        EXPECT_EQ(differingPixels(drawn, 0, 0, expected), 0);
+        EXPECT_GT(differingPixels(drawn, 0, 0,
+                                  frameOf(strip, layout, c.frame == 0 ? 26 : 0)
+                                      .rescaled(c.width, c.height, juce::Graphics::highResamplingQuality)),
+                  0);
+        EXPECT_EQ(pixelsDrawnOutside(drawn, {0, 0, c.width, c.height}), 0);
+    }
+}
+
+TEST(NeedleMeter, DrawsNothingWithoutAStripOrBeyondItsFrames)
+{
+    const auto strip = decode(BinaryData::meterNeedleStrip);
+    const juce::Image none;
+
+    VolumeMeter missing(none, 10, skin::meterNeedleStrip.frames, 1.0f);
+    VolumeMeter beyond(strip, skin::meterNeedleStrip.frames, skin::meterNeedleStrip.frames, 1.0f);
+    VolumeMeter resting(strip, 0, skin::meterNeedleStrip.frames, 1.0f);
+
+    for (auto* meter : {&missing, &beyond, &resting})
+    {
+        meter->setBounds(0, 0, skin::meterNeedleStrip.frameWidth, skin::meterNeedleStrip.frameHeight);
+        auto drawn = transparentImage(meter->getWidth(), meter->getHeight());
+        juce::Graphics g(drawn);
+        meter->paint(g);
+        EXPECT_EQ(opaquePixels(drawn), meter == &resting ? opaquePixels(frameOf(strip, skin::meterNeedleStrip, 0)) : 0);
+    }
+    EXPECT_FALSE(resting.isOpaque()) << "the printed dial shows through";
 }
