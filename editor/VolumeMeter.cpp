@@ -53,11 +53,7 @@ VolumeMeter::VolumeMeter(const juce::Image& needleStripToUse, int initialFrameIn
 
 void VolumeMeter::showLevels(float leftDecibels, float rightDecibels)
 {
-    const auto frame = zundrel::needleFrameForLevels(leftDecibels, rightDecibels);
-
-    if (frame != frameIndex)
-        frameIndex = frame;
-
+    frameIndex = zundrel::needleFrameForLevels(leftDecibels, rightDecibels);
     repaint();
 }
 

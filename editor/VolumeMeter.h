@@ -26,7 +26,7 @@ public:
     // The strip is the editor's image, which outlives the meter.
     VolumeMeter(const juce::Image& needleStripToUse, int initialFrameIndex, int numFramesInStrip, float initialScale);
 
-    // Shows the needle for the louder channel; stores the frame only when it changes, and repaints every time.
+    // Shows the needle for the louder channel, and repaints every time.
     void showLevels(float leftDecibels, float rightDecibels);
     // The editor's GUI scale (1.0, 0.75 or 0.5), at which the 100 % frame is drawn.
     void setScale(float newScale) { scale = newScale; }
