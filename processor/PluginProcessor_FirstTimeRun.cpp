@@ -5,7 +5,9 @@
 
 #include <BinaryData.h>
 
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 const char* BinaryData::findResource(const char* resourceName, int& sizeInBytes)
 {
@@ -75,10 +77,33 @@ void writeFirstRunSettings(const juce::File& settingsFile)
     settings->save();
 }
 
+int parseSettingValue(const juce::String& text)
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+
+    constexpr auto limit = static_cast<std::int64_t>(std::numeric_limits<int>::max()) + 1;
+    std::int64_t magnitude = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+    {
+        magnitude = magnitude * 10 + static_cast<std::int64_t>(*p - '0');
+        if (magnitude > limit)
+            return 0;
+    }
+
+    if (!negative && magnitude == limit)
+        return 0;
+    return static_cast<int>(negative ? -magnitude : magnitude);
+}
+
 Settings readSettings(const juce::File& settingsFile)
 {
     const auto settings = openSettings(settingsFile);
-    return {settings->getIntValue(guiSizeKey, 1), settings->getIntValue(oversamplingKey, 1)};
+    const auto read = [&settings](const char* key)
+    { return settings->containsKey(key) ? parseSettingValue(settings->getValue(key)) : 1; };
+    return {read(guiSizeKey), read(oversamplingKey)};
 }
 
 void storeSetting(const char* key, int value)

@@ -54,6 +54,11 @@ struct Settings
     int oversamplingFactor = 1;
 };
 
+// A setting's text as a decimal integer: leading white space, an optional '-', then digits up to the first other
+// character. Text without digits, and a number beyond the range of int, read as 0 (the framework's own reader
+// wraps such a number around, and overflows on the smallest int).
+int parseSettingValue(const juce::String& text);
+
 // Missing keys, and a missing or unreadable file, read as 1.
 Settings readSettings(const juce::File& settingsFile);
 

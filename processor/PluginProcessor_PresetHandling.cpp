@@ -163,12 +163,13 @@ bool applyPresetDocument(const juce::XmlElement& document, juce::AudioProcessorV
             continue;
 
         auto* parameter = state.getParameter(id);
-        const auto value = static_cast<float>(element->getDoubleAttribute(valueAttribute, 0.0));
+        const auto value = element->getDoubleAttribute(valueAttribute, 0.0);
 
-        // A NaN would pass through the parameter's own range limits; an out-of-range value is limited here so that
-        // the host is notified of the value the parameter really takes.
-        if (parameter != nullptr && !std::isnan(value))
-            parameter->setValueNotifyingHost(juce::jlimit(0.0f, 1.0f, value));
+        // NaN or an infinity ("nan", "inf", "1e999") is no value: a NaN would pass through the parameter's own
+        // range limits. A finite out-of-range value is limited here so that the host is notified of the value the
+        // parameter really takes.
+        if (parameter != nullptr && std::isfinite(value))
+            parameter->setValueNotifyingHost(static_cast<float>(juce::jlimit(0.0, 1.0, value)));
     }
     return true;
 }
@@ -401,6 +402,51 @@ private:
 };
 } // namespace
 
+namespace
+{
+// NaN or an infinity, also inside an array. The framework's conversion of such a double to text is undefined.
+bool isNonFiniteNumber(const juce::var& value)
+{
+    if (value.isDouble())
+        return !std::isfinite(static_cast<double>(value));
+    if (const auto* elements = value.getArray())
+        for (const auto& element : *elements)
+            if (isNonFiniteNumber(element))
+                return true;
+    return false;
+}
+
+bool holdsOnlyFiniteNumbers(const juce::ValueTree& tree)
+{
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        if (isNonFiniteNumber(tree.getProperty(tree.getPropertyName(i))))
+            return false;
+    for (const auto& child : tree)
+        if (!holdsOnlyFiniteNumbers(child))
+            return false;
+    return true;
+}
+
+bool isTextIfPresent(const juce::ValueTree& node, const char* property)
+{
+    const auto* value = node.getPropertyPointer(property);
+    return value == nullptr || value->isString();
+}
+
+// The properties the plug-in and the framework read as text: the preset name, every node's parameter ID and the
+// current preset's path.
+bool holdsTextWhereTextIsRead(const juce::ValueTree& root)
+{
+    if (!isTextIfPresent(root, userPresetStringProperty))
+        return false;
+    for (const auto& child : root)
+        if (!isTextIfPresent(child, idAttribute) ||
+            (child.hasType(presetsNodeType) && !isTextIfPresent(child, currentPresetProperty)))
+            return false;
+    return true;
+}
+} // namespace
+
 juce::ValueTree readStateTree(const void* data, std::size_t sizeInBytes, const juce::Identifier& expectedType)
 {
     if (data == nullptr || sizeInBytes == 0 || !ValueTreeBlobChecker(data, sizeInBytes).isWholeTree())
@@ -408,7 +454,9 @@ juce::ValueTree readStateTree(const void* data, std::size_t sizeInBytes, const j
 
     juce::MemoryInputStream in(data, sizeInBytes, false);
     auto tree = juce::ValueTree::readFromStream(in);
-    return tree.hasType(expectedType) ? tree : juce::ValueTree();
+    if (!tree.hasType(expectedType) || !holdsOnlyFiniteNumbers(tree) || !holdsTextWhereTextIsRead(tree))
+        return {};
+    return tree;
 }
 } // namespace zundrel::presets
 

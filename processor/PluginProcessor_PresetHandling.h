@@ -75,8 +75,10 @@ bool isUserPreset(const juce::File& presetFile);
 juce::File userPresetTarget(const juce::File& userPresetFolder, const juce::String& typedName);
 
 // Reads one binary value tree from the start of the bytes. The tree is returned only when it is complete, not
-// deeper than a state could be, and has the given type; otherwise the result is invalid. Counts and sizes are
-// checked against the bytes that remain before the framework's reader runs, so no blob can make it allocate
-// more than the blob's own size or recurse without bound.
+// deeper than a state could be, has the given type, holds no NaN or infinity in any property, and holds strings
+// in the properties that are read as text (the root's userPresetString, every child's id, the presets node's
+// currentPreset); otherwise the result is invalid. Counts and sizes are checked against the bytes that remain
+// before the framework's reader runs, so no blob can make it allocate more than the blob's own size or recurse
+// without bound.
 juce::ValueTree readStateTree(const void* data, std::size_t sizeInBytes, const juce::Identifier& expectedType);
 } // namespace zundrel::presets

@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <limits>
 #include <memory>
 
 namespace
@@ -149,6 +152,60 @@ bool pluginStateContains(const juce::MemoryBlock& hostState, const std::string& 
     return false;
 }
 
+// The plug-in's own blob, as the start of the bytes the host keeps in base64, changed by `change`. Whatever a
+// format wrapper appends after the blob is kept.
+juce::String withChangedPluginTree(const juce::String& base64, const std::function<void(juce::ValueTree&)>& change)
+{
+    juce::MemoryBlock decoded;
+    if (!decoded.fromBase64Encoding(base64))
+        return base64;
+    auto tree = juce::ValueTree::readFromData(decoded.getData(), decoded.getSize());
+    juce::MemoryOutputStream original;
+    tree.writeToStream(original);
+    if (!tree.isValid() || original.getDataSize() > decoded.getSize() ||
+        std::memcmp(original.getData(), decoded.getData(), original.getDataSize()) != 0)
+    {
+        ADD_FAILURE() << "the host's state does not begin with the plug-in's tree";
+        return base64;
+    }
+
+    change(tree);
+    juce::MemoryOutputStream changed;
+    tree.writeToStream(changed);
+    changed.write(static_cast<const char*>(decoded.getData()) + original.getDataSize(),
+                  decoded.getSize() - original.getDataSize());
+    return changed.getMemoryBlock().toBase64Encoding();
+}
+
+// The host state with the plug-in's tree changed, in the host's own wrapping (see pluginStateContains).
+juce::MemoryBlock withChangedPluginState(const juce::MemoryBlock& hostState,
+                                         const std::function<void(juce::ValueTree&)>& change)
+{
+    const auto turtle = hostState.toString();
+    if (turtle.contains(":StateString>"))
+    {
+        const auto head = turtle.upToFirstOccurrenceOf(":StateString> \"", true, false);
+        const auto rest = turtle.fromFirstOccurrenceOf(":StateString> \"", false, false);
+        const auto text = head + withChangedPluginTree(rest.upToFirstOccurrenceOf("\"", false, false), change) +
+                          rest.fromFirstOccurrenceOf("\"", true, false);
+        return {text.toRawUTF8(), text.getNumBytesAsUTF8()};
+    }
+
+    auto xml = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize()));
+    if (xml == nullptr || xml->getChildByName("IComponent") == nullptr)
+    {
+        ADD_FAILURE() << "no plug-in state found in the host's state";
+        return hostState;
+    }
+    auto* component = xml->getChildByName("IComponent");
+    const auto text = withChangedPluginTree(component->getAllSubText().trim(), change);
+    component->deleteAllChildElements();
+    component->addTextElement(text);
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary(*xml, result);
+    return result;
+}
+
 juce::AudioBuffer<float> referenceRender(const std::string& caseName)
 {
     using namespace zundrel::hosttest;
@@ -280,6 +337,69 @@ TEST_P(HostedBinary, StateRoundTripsIntoASecondInstance)
     juce::MemoryBlock restoredState;
     second->instance->getStateInformation(restoredState);
     EXPECT_EQ(restoredState, state) << "the second instance saves what the first one saved";
+}
+
+TEST_P(HostedBinary, MalformedStateChangesNothing)
+{
+    auto hosted = load(GetParam());
+    ASSERT_NE(hosted->instance, nullptr) << hosted->error;
+    auto& plugin = *hosted->instance;
+    juce::AudioBuffer<float> block(2, zundrel::hosttest::blockSize);
+    juce::MidiBuffer midi;
+    plugin.prepareToPlay(zundrel::hosttest::sampleRate, zundrel::hosttest::blockSize);
+
+    findParameter(plugin, "mMix")->setValueNotifyingHost(32.0f / 127.0f); // on the knob's grid
+    findParameter(plugin, "saturationColorChoiceID")->setValueNotifyingHost(4.0f / 6.0f);
+    block.clear();
+    plugin.processBlock(block, midi);
+
+    juce::MemoryBlock before;
+    plugin.getStateInformation(before);
+    ASSERT_TRUE(pluginStateContains(before, "Default preset"));
+    std::vector<float> valuesBefore;
+    for (auto* parameter : pluginParameters(plugin))
+        valuesBefore.push_back(parameter->getValue());
+
+    constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr auto inf = std::numeric_limits<double>::infinity();
+    const std::vector<std::pair<const char*, std::function<void(juce::ValueTree&)>>> cases{
+        {"NaN as the name", [](juce::ValueTree& t) { t.setProperty("userPresetString", nan, nullptr); }},
+        {"+Inf as the name", [](juce::ValueTree& t) { t.setProperty("userPresetString", inf, nullptr); }},
+        {"-Inf as the name", [](juce::ValueTree& t) { t.setProperty("userPresetString", -inf, nullptr); }},
+        {"a number as the current preset", [](juce::ValueTree& t)
+         { t.getOrCreateChildWithName("presets", nullptr).setProperty("currentPreset", 2, nullptr); }},
+        {"a number as a parameter's id",
+         [](juce::ValueTree& t) { t.getChildWithProperty("id", "mMix").setProperty("id", 0, nullptr); }},
+    };
+
+    for (const auto& [what, change] : cases)
+    {
+        SCOPED_TRACE(what);
+        const auto malformed = withChangedPluginState(before, change);
+        ASSERT_NE(malformed, before);
+        plugin.setStateInformation(malformed.getData(), static_cast<int>(malformed.getSize()));
+        block.clear();
+        plugin.processBlock(block, midi);
+
+        std::vector<float> values;
+        for (auto* parameter : pluginParameters(plugin))
+            values.push_back(parameter->getValue());
+        EXPECT_EQ(values, valuesBefore);
+        juce::MemoryBlock after;
+        plugin.getStateInformation(after);
+        EXPECT_EQ(after, before) << "the restore was refused and changed nothing";
+    }
+
+    // The same change with text in place of the number is taken, so the cases above fail for their numbers alone.
+    const auto renamed = withChangedPluginState(before, [](juce::ValueTree& t)
+                                                { t.setProperty("userPresetString", "Renamed", nullptr); });
+    plugin.setStateInformation(renamed.getData(), static_cast<int>(renamed.getSize()));
+    block.clear();
+    plugin.processBlock(block, midi);
+    juce::MemoryBlock after;
+    plugin.getStateInformation(after);
+    EXPECT_TRUE(pluginStateContains(after, "Renamed"));
+    plugin.releaseResources();
 }
 
 TEST_P(HostedBinary, EditorOpensInAWindow)

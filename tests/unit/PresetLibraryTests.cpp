@@ -4,6 +4,7 @@
 
 #include <BinaryData.h>
 
+#include <limits>
 #include <map>
 #include <set>
 
@@ -181,6 +182,9 @@ TEST(FirstRun, SettingsValuesAndFallbacks)
         {"<PROPERTIES><VALUE name=\"guiSize\" val=\"large\"/><VALUE name=\"Oversampling\" val=\"x\"/></PROPERTIES>", 0,
          0},
         {"<PROPERTIES><VALUE name=\"GUISIZE\" val=\"3\"/></PROPERTIES>", 1, 1},
+        {"<PROPERTIES><VALUE name=\"guiSize\" val=\"4294967298\"/><VALUE name=\"Oversampling\" "
+         "val=\"-2147483648\"/></PROPERTIES>",
+         0, std::numeric_limits<int>::min()},
         {"not a properties file", 1, 1},
         {nullptr, 1, 1},
     };
@@ -205,6 +209,26 @@ TEST(FirstRun, SettingsValuesAndFallbacks)
         EXPECT_EQ(p.guiSize.load(), c.guiSize);
         EXPECT_EQ(p.oversamplingFactor.load(), c.oversampling);
     }
+}
+
+TEST(FirstRun, SettingValuesReadAsDecimalIntegers)
+{
+    const std::vector<std::pair<const char*, int>> cases{
+        {"16", 16},
+        {"  -3", -3},
+        {"8x", 8},
+        {"", 0},
+        {"+4", 0},
+        {"x4", 0},
+        {"2147483647", 2147483647},
+        {"-2147483648", std::numeric_limits<int>::min()},
+        {"2147483648", 0},
+        {"-2147483649", 0},
+        {"4294967298", 0},
+        {"99999999999999999999999", 0},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(presets::parseSettingValue(text), expected) << '"' << text << '"';
 }
 
 TEST(FirstRun, FolderThatCannotBeCreatedWritesNothingAndKeepsTheSentinelName)
@@ -443,6 +467,14 @@ TEST(PresetDocuments, ReadingRules)
          "<QmSaturationPlugin><Parameters><PARAM id='mMix' value='-2'/></Parameters></QmSaturationPlugin>", 0.0f},
         {"NaN is ignored",
          "<QmSaturationPlugin><Parameters><PARAM id='mMix' value='nan'/></Parameters></QmSaturationPlugin>", -1.0f},
+        {"infinity is ignored",
+         "<QmSaturationPlugin><Parameters><PARAM id='mMix' value='inf'/></Parameters></QmSaturationPlugin>", -1.0f},
+        {"minus infinity is ignored",
+         "<QmSaturationPlugin><Parameters><PARAM id='mMix' value='-inf'/></Parameters></QmSaturationPlugin>", -1.0f},
+        {"a number too large for a double is ignored",
+         "<QmSaturationPlugin><Parameters><PARAM id='mMix' value='1e999'/></Parameters></QmSaturationPlugin>", -1.0f},
+        {"a double too large for a float is limited",
+         "<QmSaturationPlugin><Parameters><PARAM id='mMix' value='1e39'/></Parameters></QmSaturationPlugin>", 1.0f},
         {"ID instead of id",
          "<QmSaturationPlugin><Parameters><PARAM ID='mMix' value='0.25'/></Parameters></QmSaturationPlugin>", -1.0f},
         {"id in other letter case",

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,6 +62,13 @@ juce::MemoryBlock savedState(Processor& p)
 void restore(Processor& p, const juce::MemoryBlock& blob)
 {
     p.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+}
+
+juce::MemoryBlock fromBase64(const char* text)
+{
+    juce::MemoryOutputStream out;
+    EXPECT_TRUE(juce::Base64::convertFromBase64(out, text));
+    return out.getMemoryBlock();
 }
 
 void expectParametersUsable(Processor& p)
@@ -145,6 +154,8 @@ TEST(MalformedState, CraftedBlobsChangeNothing)
         {"child with an empty type", withType("Parameters", bytes({0, 1, 1, 0}))},
         {"nested children", deep},
         {"no terminator on the type", juce::MemoryBlock("Parameters", 10)},
+        // Found by fuzzing: a NaN double as the preset name.
+        {"NaN as the preset name", fromBase64("UGFyYW1ldGVycwABAXVzZXJQcmVzZXRTdHJpbmcAAQkEAABdAAAA/P8A6wEJ")},
     };
 
     for (const auto& [what, blob] : cases)
@@ -226,6 +237,67 @@ TEST(MalformedState, NaNParameterValueIsRefusedButOtherValuesAreLimited)
     EXPECT_EQ(p.apvts.getParameter("mMix")->getValue(), 0.0f);
     restore(p, blobWithMix("not a number"));
     EXPECT_EQ(p.apvts.getParameter("mMix")->getValue(), 0.0f);
+}
+
+TEST(MalformedState, NonFiniteNumbersAndNumbersForTextChangeNothing)
+{
+    TemporaryHome home;
+    Processor p;
+    moveAwayFromDefaults(p, home);
+    const auto savedBefore = savedState(p);
+    const auto before = observe(p);
+
+    constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr auto inf = std::numeric_limits<double>::infinity();
+    const auto mixNode = [](juce::ValueTree& tree) { return tree.getChildWithProperty("id", "mMix"); };
+    const auto presetsNode = [](juce::ValueTree& tree) { return tree.getChildWithName("presets"); };
+    const auto root = [](juce::ValueTree& tree) { return tree; };
+    juce::Array<juce::var> arrayWithInfinity{1, juce::var(-inf)};
+
+    struct Case
+    {
+        const char* what;
+        std::function<juce::ValueTree(juce::ValueTree&)> node;
+        const char* property;
+        juce::var value;
+    };
+    const std::vector<Case> cases{
+        {"NaN as the name", root, "userPresetString", nan},
+        {"+Inf as the name", root, "userPresetString", inf},
+        {"-Inf as the name", root, "userPresetString", -inf},
+        {"a whole number as the name", root, "userPresetString", 7},
+        {"a number as the current preset", presetsNode, "currentPreset", 1.5},
+        {"a number as a parameter's id", mixNode, "id", 3},
+        {"a list as a parameter's id", mixNode, "id", juce::Array<juce::var>{"mMix"}},
+        {"+Inf as a parameter's value", mixNode, "value", inf},
+        {"-Inf as a parameter's value", mixNode, "value", -inf},
+        {"NaN in a property nobody reads", presetsNode, "note", nan},
+        {"-Inf inside a list", root, "extra", arrayWithInfinity},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto tree = juce::ValueTree::readFromData(savedBefore.getData(), savedBefore.getSize());
+        c.node(tree).setProperty(c.property, c.value, nullptr);
+        juce::MemoryOutputStream out;
+        tree.writeToStream(out);
+
+        EXPECT_FALSE(presets::readStateTree(out.getData(), out.getDataSize(), "Parameters").isValid());
+        restore(p, out.getMemoryBlock());
+        EXPECT_TRUE(observe(p) == before);
+        EXPECT_EQ(savedState(p), savedBefore);
+    }
+
+    // Text and finite numbers in the same places are a state like any other.
+    auto tree = juce::ValueTree::readFromData(savedBefore.getData(), savedBefore.getSize());
+    tree.setProperty("userPresetString", "Renamed", nullptr);
+    tree.getChildWithName("presets").setProperty("note", 1.0e300, nullptr);
+    tree.setProperty("extra", juce::Array<juce::var>{1, -2.5}, nullptr);
+    juce::MemoryOutputStream out;
+    tree.writeToStream(out);
+    restore(p, out.getMemoryBlock());
+    EXPECT_EQ(p.getPresetDisplayName(), "Renamed");
 }
 
 TEST(MalformedState, RandomAndBitFlippedBlobsLeaveUsableParameters)
