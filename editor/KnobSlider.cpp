@@ -1,0 +1,33 @@
+#include "editor/KnobSlider.h"
+
+namespace zundrel
+{
+
+KnobSlider::KnobSlider()
+{
+    setWantsKeyboardFocus(true);
+}
+
+bool KnobSlider::keyPressed(const juce::KeyPress& key)
+{
+    if (key.getModifiers().isAnyModifierKeyDown())
+        return false;
+
+    int direction = 0;
+    if (key == juce::KeyPress::rightKey || key == juce::KeyPress::upKey)
+        direction = 1;
+    else if (key == juce::KeyPress::leftKey || key == juce::KeyPress::downKey)
+        direction = -1;
+    if (direction == 0)
+        return false;
+
+    const double step = 1.0 / static_cast<double>(frames - 1);
+    const double position = juce::jlimit(0.0, 1.0, valueToProportionOfLength(getValue()) + direction * step);
+
+    // One complete change gesture per key, so that a host records it like a short drag.
+    const ScopedDragNotification gesture(*this);
+    setValue(proportionOfLengthToValue(position), juce::sendNotificationSync);
+    return true;
+}
+
+} // namespace zundrel
