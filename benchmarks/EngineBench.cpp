@@ -52,6 +52,58 @@ void processBlockAtFactor(benchmark::State& state)
     state.counters["x_realtime"] =
         benchmark::Counter(blockSize / sampleRate, benchmark::Counter::kIsIterationInvariantRate);
 }
+// processBlock with default parameters while a crossfade runs all the time: every block flips the bypass switch
+// (kind 1), the mix topology (kind 2) or the style between its first two entries (kind 3), so the ramp restarts
+// at every block; kind 0 is the steady state for comparison.
+void processBlockDuringCrossfade(benchmark::State& state)
+{
+    const auto factor = static_cast<int>(state.range(0));
+    const auto kind = static_cast<int>(state.range(1));
+
+    QmSaturationPluginAudioProcessor processor;
+    processor.oversamplingFactor.store(factor);
+    processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
+    processor.prepareToPlay(sampleRate, blockSize);
+
+    juce::AudioBuffer<float> source(2, blockSize);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < blockSize; ++i)
+            source.setSample(c, i,
+                             0.5f * std::sin(0.0577f * static_cast<float>(i + 7 * c)) +
+                                 0.2f * std::sin(0.413f * static_cast<float>(i)));
+
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    for (int warm = 0; warm < 8; ++warm)
+    {
+        buffer.makeCopyOf(source, true);
+        processor.processBlock(buffer, midi);
+    }
+
+    const char* const switched[] = {nullptr, zundrel::params::bypass, zundrel::params::toggleLeft,
+                                    zundrel::params::saturationStyle};
+    auto* parameter = switched[kind] != nullptr ? processor.apvts.getParameter(switched[kind]) : nullptr;
+    // Two values with a ramp between them, the first one away from the default.
+    const float values[] = {kind == 3 ? 1.0f / 6.0f : 0.0f, kind == 3 ? 0.0f : 1.0f};
+    int flip = 0;
+
+    for (auto _ : state)
+    {
+        if (parameter != nullptr)
+        {
+            parameter->setValueNotifyingHost(values[flip]);
+            flip ^= 1;
+        }
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom(c, 0, source, c, 0, blockSize);
+        processor.processBlock(buffer, midi);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+
+    state.counters["x_realtime"] =
+        benchmark::Counter(blockSize / sampleRate, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 // Only the oversampler's way up and down for the same blocks: the floor under processBlock at each factor.
 void oversamplerRoundTrip(benchmark::State& state)
 {
@@ -78,4 +130,7 @@ void oversamplerRoundTrip(benchmark::State& state)
 } // namespace
 
 BENCHMARK(oversamplerRoundTrip)->ArgName("factor")->Arg(2)->Arg(4)->Arg(8)->Arg(16);
+BENCHMARK(processBlockDuringCrossfade)
+    ->ArgNames({"factor", "fade"})
+    ->ArgsProduct({{1, 2, 4, 8, 16}, {0, 1, 2, 3}});
 BENCHMARK(processBlockAtFactor)->ArgNames({"style", "factor"})->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {1, 2, 4, 8, 16}});
