@@ -1,5 +1,4 @@
 #include "processor/PluginProcessor.h"
-#include "processor/PluginProcessor_FilterStage.h"
 
 #include <benchmark/benchmark.h>
 
@@ -104,33 +103,7 @@ void processBlockDuringCrossfade(benchmark::State& state)
         benchmark::Counter(blockSize / sampleRate, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// Only the oversampler's way up and down for the same blocks: the floor under processBlock at each factor.
-void oversamplerRoundTrip(benchmark::State& state)
-{
-    const auto factor = static_cast<int>(state.range(0));
-    const auto oversampler = zundrel::makeOversampler(factor);
-    oversampler->initProcessing(blockSize);
-
-    juce::AudioBuffer<float> buffer(2, blockSize);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < blockSize; ++i)
-            buffer.setSample(c, i, 0.5f * std::sin(0.0577f * static_cast<float>(i + 7 * c)));
-    juce::dsp::AudioBlock<float> block(buffer);
-
-    for (auto _ : state)
-    {
-        oversampler->processSamplesUp(block);
-        oversampler->processSamplesDown(block);
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
-    }
-
-    state.counters["x_realtime"] =
-        benchmark::Counter(blockSize / sampleRate, benchmark::Counter::kIsIterationInvariantRate);
-}
 } // namespace
 
-BENCHMARK(oversamplerRoundTrip)->ArgName("factor")->Arg(2)->Arg(4)->Arg(8)->Arg(16);
-BENCHMARK(processBlockDuringCrossfade)
-    ->ArgNames({"factor", "fade"})
-    ->ArgsProduct({{1, 2, 4, 8, 16}, {0, 1, 2, 3}});
+BENCHMARK(processBlockDuringCrossfade)->ArgNames({"factor", "fade"})->ArgsProduct({{1, 2, 4, 8, 16}, {0, 1, 2, 3}});
 BENCHMARK(processBlockAtFactor)->ArgNames({"style", "factor"})->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {1, 2, 4, 8, 16}});

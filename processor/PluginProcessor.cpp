@@ -3,42 +3,42 @@
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor_ClippingAlgos.h"
 #include "processor/PluginProcessor_FilterStage.h"
+#include "processor/PluginProcessor_Oversampling.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace zundrel
 {
-int rampSteps(float seconds, double sampleRate) noexcept
+ParameterValues findParameterValues(const juce::AudioProcessorValueTreeState& state)
 {
-    return static_cast<int>(std::floor(static_cast<double>(seconds) * sampleRate));
-}
-
-float bandGainCompensation(float drive) noexcept
-{
-    const float rest = 1.0f - drive;
-    return 1.3f + (0.85f - 1.3f) * (1.0f - rest * rest * rest);
-}
-
-float outputGainFactor(float decibels) noexcept
-{
-    return std::pow(10.0f, 0.05f * decibels);
+    const auto find = [&state](const char* id)
+    {
+        auto* value = state.getRawParameterValue(id);
+        jassert(value != nullptr);
+        return value;
+    };
+    ParameterValues values;
+    values.frequency = find(params::frequency);
+    values.resonance = find(params::resonance);
+    values.bandwidth = find(params::bandwidth);
+    values.mix = find(params::mix);
+    values.inputGain = find(params::inputGain);
+    values.outputGain = find(params::outputGain);
+    values.bypass = find(params::bypass);
+    values.toggleLeft = find(params::toggleLeft);
+    values.toggleRight = find(params::toggleRight);
+    values.saturationStyle = find(params::saturationStyle);
+    values.clippingFlag = find(params::clippingFlag);
+    return values;
 }
 } // namespace zundrel
-
-namespace
-{
-float loadRaw(const juce::AudioProcessorValueTreeState& state, const char* id)
-{
-    return state.getRawParameterValue(id)->load();
-}
-} // namespace
 
 QmSaturationPluginAudioProcessor::QmSaturationPluginAudioProcessor()
     : AudioProcessor(BusesProperties()
                          .withInput("Input", juce::AudioChannelSet::stereo(), true)
                          .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts(*this, nullptr, "Parameters", createParameterLayout())
+      apvts(*this, nullptr, "Parameters", createParameterLayout()), parameterValues(zundrel::findParameterValues(apvts))
 {
     outputLevelLeft.store(-100.0f);
     outputLevelRight.store(-100.0f);
@@ -196,20 +196,20 @@ void QmSaturationPluginAudioProcessor::updateRightToggleSwitch(bool on)
 
 void QmSaturationPluginAudioProcessor::refreshMirrors()
 {
-    namespace id = zundrel::params;
-    cachedFrequency.store(loadRaw(apvts, id::frequency));
-    cachedResonance.store(loadRaw(apvts, id::resonance));
-    cachedBandwidth.store(loadRaw(apvts, id::bandwidth));
-    cachedMix.store(loadRaw(apvts, id::mix));
-    cachedInputGain.store(loadRaw(apvts, id::inputGain));
-    cachedOutputGain.store(loadRaw(apvts, id::outputGain));
-    cachedBypass.store(loadRaw(apvts, id::bypass));
-    cachedToggleLeft.store(loadRaw(apvts, id::toggleLeft));
-    cachedToggleRight.store(loadRaw(apvts, id::toggleRight));
+    const auto& values = parameterValues;
+    cachedFrequency.store(values.frequency->load());
+    cachedResonance.store(values.resonance->load());
+    cachedBandwidth.store(values.bandwidth->load());
+    cachedMix.store(values.mix->load());
+    cachedInputGain.store(values.inputGain->load());
+    cachedOutputGain.store(values.outputGain->load());
+    cachedBypass.store(values.bypass->load());
+    cachedToggleLeft.store(values.toggleLeft->load());
+    cachedToggleRight.store(values.toggleRight->load());
     toggleLeftOn.store(cachedToggleLeft.load() > 0.5f);
-    cachedSaturationStyle.store(loadRaw(apvts, id::saturationStyle));
+    cachedSaturationStyle.store(values.saturationStyle->load());
     clipCurveSelector.store(cachedToggleRight.load() > 0.5f ? 0.0f : 1.0f);
-    clippingOn.store(loadRaw(apvts, id::clippingFlag) > 0.5f);
+    clippingOn.store(values.clippingFlag->load() > 0.5f);
 }
 
 void QmSaturationPluginAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
@@ -219,8 +219,6 @@ void QmSaturationPluginAudioProcessor::prepareToPlay(double sampleRate, int samp
 
     styleRamp.reset(sampleRate, 0.02);
     styleRamp.setCurrentAndTargetValue(0.0f);
-    prePostRamp.reset(sampleRate, 0.02);
-    prePostRamp.setCurrentAndTargetValue(0.0f);
 
     frequencySmoother.reset(sampleRate, zundrel::frequencyGlideSeconds);
     frequencySmoother.setCurrentAndTargetValue(cachedFrequency.load());
@@ -239,6 +237,7 @@ void QmSaturationPluginAudioProcessor::prepareToPlay(double sampleRate, int samp
     bandScratch.assign(2 * workSize, 0.0f);
     styledScratch.assign(2 * workSize, 0.0f);
     outgoingScratch.assign(2 * workSize, 0.0f);
+    mixStage.prepare(sampleRate, static_cast<int>(workSize));
 
     if (sampleRate > 0.0)
     {
@@ -262,38 +261,10 @@ void QmSaturationPluginAudioProcessor::prepareToPlay(double sampleRate, int samp
     outputLevelRight.store(zundrel::levelFloorDb);
 }
 
-void QmSaturationPluginAudioProcessor::armBypassRamp()
-{
-    const float bypass = cachedBypass.load();
-    const float target = bypass != 0.0f ? 1.0f : 0.0f;
-    if (lastBypassTarget != -1.0f && lastBypassTarget == target)
-        return;
-
-    const float start = (bypass == 0.0f || lastBypassTarget == -1.0f) ? 1.0f : 0.0f;
-    lastBypassTarget = target;
-    bypassRamp.reset(zundrel::rampSteps(zundrel::rampSecondsFor(oversamplingFactor.load()).bypass, lastSampleRate));
-    bypassRamp.setCurrentAndTargetValue(start);
-    bypassRamp.setTargetValue(target);
-}
-
-void QmSaturationPluginAudioProcessor::armMixTopologyRamp()
-{
-    const float target = toggleLeftOn.load() ? 1.0f : 0.0f;
-    if (lastToggleLeftTarget != -1.0f && lastToggleLeftTarget == target)
-        return;
-
-    const float start = lastToggleLeftTarget == -1.0f ? 1.0f : 0.0f;
-    lastToggleLeftTarget = target;
-    prePostRamp.reset(
-        zundrel::rampSteps(zundrel::rampSecondsFor(oversamplingFactor.load()).mixTopology, lastSampleRate));
-    prePostRamp.setCurrentAndTargetValue(start);
-    prePostRamp.setTargetValue(1.0f);
-}
-
 void QmSaturationPluginAudioProcessor::updateFilterStageForBlock()
 {
     // The lower edge glides one smoother step per block; a jump of a factor of 4 or more clears the filters.
-    const float raw = loadRaw(apvts, zundrel::params::frequency);
+    const float raw = parameterValues.frequency->load();
     frequencySmoother.setTargetValue(raw);
     const float lowEdge = frequencySmoother.getNextValue();
     if (zundrel::needsFilterReset(lastRawFrequency, raw))
@@ -321,100 +292,17 @@ void QmSaturationPluginAudioProcessor::armStyleCrossfade()
     styleParams = zundrel::makeStyleParams(index, zundrel::styleDrive(index, cachedInputGain.load()));
 }
 
-void QmSaturationPluginAudioProcessor::mixChannel(float* samples, const float* band, const float* styled,
-                                                  const float* outgoing, int numSamples)
+zundrel::MixSettings QmSaturationPluginAudioProcessor::mixSettings() const noexcept
 {
-    const float mix = cachedMix.load();
-    const float outputGain = zundrel::outputGainFactor(cachedOutputGain.load());
-    const float compensation = zundrel::bandGainCompensation(cachedInputGain.load());
-    const float inputWeight = 0.7f * (1.0f - mix) + 0.4f * mix;
-    const bool leftOn = toggleLeftOn.load();
-    const bool clipOn = clippingOn.load();
-    const float clipCurve = clipCurveSelector.load();
-    const bool effectOff = cachedBypass.load() == 0.0f;
-
-    if (!prePostRamp.isSmoothing() && !styleRamp.isSmoothing() && !bypassRamp.isSmoothing())
-    {
-        // No crossfade runs, and none can start before the next block.
-        if (effectOff)
-            return;
-
-        if (leftOn)
-        {
-            const double m = mix;
-            const double tapWeight = 1.0 - 0.27 * m;
-            const double bandWeight = 0.27 * m;
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const auto out = static_cast<float>(compensation * (tapWeight * samples[i] + bandWeight * styled[i]));
-                samples[i] = zundrel::clipSample(out * outputGain, clipOn, clipCurve);
-            }
-        }
-        else
-        {
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const float out = inputWeight * ((1.0f - mix) * samples[i] + mix * band[i] + mix * styled[i]);
-                samples[i] = zundrel::clipSample(out * outputGain, clipOn, clipCurve);
-            }
-        }
-        return;
-    }
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float x = samples[i];
-        const float f = band[i];
-        float tap = leftOn ? x : f;
-
-        if (prePostRamp.isSmoothing())
-        {
-            const float a0 = prePostRamp.getCurrentValue();
-            tap = leftOn ? a0 * x + (1.0f - a0) * f : a0 * f + (1.0f - a0) * x;
-        }
-
-        const float y = zundrel::crossfadeStyles(styleRamp, styled[i], outgoing[i]);
-        const float a = prePostRamp.getNextValue();
-        const float parallel = inputWeight * ((1.0f - mix) * x + mix * tap + mix * y);
-        float out;
-        if (leftOn)
-        {
-            if (prePostRamp.isSmoothing())
-            {
-                const float added = compensation * ((1.0f - 0.27f * mix) * tap + 0.27f * mix * y);
-                out = a * added + (1.0f - a) * parallel;
-            }
-            else
-            {
-                const double m = mix;
-                out = static_cast<float>(compensation * ((1.0 - 0.27 * m) * tap + 0.27 * m * y));
-            }
-        }
-        else
-        {
-            if (prePostRamp.isSmoothing())
-            {
-                const float added = compensation * ((1.0f - 0.27f * mix) * tap + 0.27f * mix * y);
-                out = a * parallel + (1.0f - a) * added;
-            }
-            else
-            {
-                out = parallel;
-            }
-        }
-
-        const float c = zundrel::clipSample(out * outputGain, clipOn, clipCurve);
-        samples[i] = c;
-
-        if (bypassRamp.isSmoothing())
-        {
-            const float b = bypassRamp.getNextValue();
-            if (bypassRamp.isSmoothing())
-                samples[i] = b * c + (1.0f - b) * x;
-        }
-        if (effectOff && !bypassRamp.isSmoothing())
-            samples[i] = x;
-    }
+    zundrel::MixSettings settings;
+    settings.mix = cachedMix.load();
+    settings.drive = cachedInputGain.load();
+    settings.outputGainDb = cachedOutputGain.load();
+    settings.toggleLeftOn = toggleLeftOn.load();
+    settings.clippingOn = clippingOn.load();
+    settings.clipCurve = clipCurveSelector.load();
+    settings.effectOff = cachedBypass.load() == 0.0f;
+    return settings;
 }
 
 void QmSaturationPluginAudioProcessor::recoverFromNonFiniteState(const juce::dsp::AudioBlock<float>& hostBlock,
@@ -448,16 +336,19 @@ void QmSaturationPluginAudioProcessor::measureOutputLevels(const juce::dsp::Audi
     const int numSamples = static_cast<int>(hostBlock.getNumSamples());
     const auto channels = hostBlock.getNumChannels();
 
-    float left = zundrel::levelFloorDb;
-    float right = zundrel::levelFloorDb;
-    if (channels > 0)
+    zundrel::StereoLevels levels{zundrel::levelFloorDb, zundrel::levelFloorDb};
+    if (channels >= 2)
     {
-        left = zundrel::blockLevelDb(hostBlock.getChannelPointer(0), numSamples);
-        right = channels >= 2 ? zundrel::blockLevelDb(hostBlock.getChannelPointer(1), numSamples) : left;
+        levels = zundrel::blockLevelsDb(hostBlock.getChannelPointer(0), hostBlock.getChannelPointer(1), numSamples);
+    }
+    else if (channels == 1)
+    {
+        levels.left = zundrel::blockLevelDb(hostBlock.getChannelPointer(0), numSamples);
+        levels.right = levels.left;
     }
 
-    const float shownLeft = zundrel::updateLevelSmoother(levelSmootherLeft, left, numSamples);
-    const float shownRight = zundrel::updateLevelSmoother(levelSmootherRight, right, numSamples);
+    const float shownLeft = zundrel::updateLevelSmoother(levelSmootherLeft, levels.left, numSamples);
+    const float shownRight = zundrel::updateLevelSmoother(levelSmootherRight, levels.right, numSamples);
     outputLevelLeft.store(shownLeft);
     outputLevelRight.store(shownRight);
 }
@@ -466,54 +357,39 @@ void QmSaturationPluginAudioProcessor::processSlice(juce::dsp::AudioBlock<float>
 {
     refreshMirrors();
     updateFilterStageForBlock();
-    armBypassRamp();
+    mixStage.armBypassRamp(cachedBypass.load(), oversamplingFactor.load(), lastSampleRate);
 
     const bool oversampled = preparedFactor >= 2;
     auto work = oversampled ? oversampler->processSamplesUp(hostBlock) : hostBlock;
 
     armStyleCrossfade();
-    armMixTopologyRamp();
+    mixStage.armMixTopologyRamp(toggleLeftOn.load(), oversamplingFactor.load(), lastSampleRate);
 
     const int workSamples = static_cast<int>(work.getNumSamples());
-    const int channels = std::min(numInputChannels, static_cast<int>(work.getNumChannels()));
+    const int channels = std::min({numInputChannels, static_cast<int>(work.getNumChannels()), 2});
 
-    // The recursive filters first (both channels in one pass, so that their two dependency chains overlap), then
-    // per channel the memoryless style over the whole band and the per-sample mix with its crossfades; the ramps
-    // advance channel after channel as in a sample-by-sample chain.
+    // The recursive filters first, both channels at once, then per channel the memoryless style over the whole
+    // band and the mix with its crossfades; the ramps advance channel after channel as in a sample-by-sample chain.
     const auto channelScratch = [workSamples](std::vector<float>& scratch, int channel)
     { return scratch.data() + static_cast<size_t>(channel) * static_cast<size_t>(workSamples); };
 
-    if (channels == 2)
-    {
-        const float* left = work.getChannelPointer(0);
-        const float* right = work.getChannelPointer(1);
-        float* bandLeft = channelScratch(bandScratch, 0);
-        float* bandRight = channelScratch(bandScratch, 1);
-        for (int i = 0; i < workSamples; ++i)
-        {
-            bandLeft[i] = highPassFilter.processSample(0, lowPassFilter.processSample(0, left[i]));
-            bandRight[i] = highPassFilter.processSample(1, lowPassFilter.processSample(1, right[i]));
-        }
-    }
-    else if (channels == 1)
-    {
-        const float* mono = work.getChannelPointer(0);
-        float* band = channelScratch(bandScratch, 0);
-        for (int i = 0; i < workSamples; ++i)
-            band[i] = highPassFilter.processSample(0, lowPassFilter.processSample(0, mono[i]));
-    }
+    const float* in[2] = {channels > 0 ? work.getChannelPointer(0) : nullptr,
+                          channels > 1 ? work.getChannelPointer(1) : nullptr};
+    float* band[2] = {channelScratch(bandScratch, 0), channelScratch(bandScratch, 1)};
+    zundrel::filterBand(lowPassFilter, highPassFilter, in, band, channels, workSamples);
 
+    const auto settings = mixSettings();
     for (int channel = 0; channel < channels; ++channel)
     {
-        const float* band = channelScratch(bandScratch, channel);
         float* styled = channelScratch(styledScratch, channel);
         float* outgoing = channelScratch(outgoingScratch, channel);
 
-        zundrel::applyStyleBlock(styleParams, band, styled, workSamples);
+        zundrel::applyStyleBlock(styleParams, band[channel], styled, workSamples);
         if (styleRamp.isSmoothing())
-            zundrel::applyOutgoingStyleBlock(previousStyle, styleParams.d, band, outgoing, workSamples);
+            zundrel::applyOutgoingStyleBlock(previousStyle, styleParams.d, band[channel], outgoing, workSamples);
 
-        mixChannel(work.getChannelPointer(static_cast<size_t>(channel)), band, styled, outgoing, workSamples);
+        mixStage.process(settings, styleRamp, work.getChannelPointer(static_cast<size_t>(channel)), band[channel],
+                         styled, outgoing, workSamples);
     }
 
     if (oversampled)

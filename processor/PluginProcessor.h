@@ -10,44 +10,30 @@
 #include <vector>
 
 #include "processor/Parameters.h"
+#include "processor/PluginProcessor_BandFilter.h"
+#include "processor/PluginProcessor_MixStage.h"
+#include "processor/PluginProcessor_Oversampling.h"
 #include "processor/PluginProcessor_SaturationAlgos.h"
 
 namespace zundrel
 {
-// Crossfade durations in seconds for an oversampling factor. They are single-precision constants that are widened
-// to double before the multiplication with the sample rate, so 0.02 s at 48 kHz gives 959 steps, not 960.
-struct RampSeconds
+// The parameters' value atomics, found once at construction so that no block looks a parameter up by its ID.
+struct ParameterValues
 {
-    float bypass;
-    float style;
-    float mixTopology;
+    std::atomic<float>* frequency = nullptr;
+    std::atomic<float>* resonance = nullptr;
+    std::atomic<float>* bandwidth = nullptr;
+    std::atomic<float>* mix = nullptr;
+    std::atomic<float>* inputGain = nullptr;
+    std::atomic<float>* outputGain = nullptr;
+    std::atomic<float>* bypass = nullptr;
+    std::atomic<float>* toggleLeft = nullptr;
+    std::atomic<float>* toggleRight = nullptr;
+    std::atomic<float>* saturationStyle = nullptr;
+    std::atomic<float>* clippingFlag = nullptr;
 };
 
-constexpr RampSeconds rampSecondsFor(int oversamplingFactor) noexcept
-{
-    switch (oversamplingFactor)
-    {
-    case 2:
-        return {0.3f, 0.03f, 0.3f};
-    case 4:
-        return {0.4f, 0.04f, 0.4f};
-    case 8:
-        return {0.5f, 0.05f, 0.5f};
-    case 16:
-        return {0.6f, 0.06f, 0.6f};
-    default:
-        return {0.25f, 0.02f, 0.2f};
-    }
-}
-
-// Steps of a ramp of the given length at the base sample rate: floor(seconds × rate).
-int rampSteps(float seconds, double sampleRate) noexcept;
-
-// The band-gain compensation C of the mix: 1.3 at drive 0 falling to 0.85 at drive 1.
-float bandGainCompensation(float drive) noexcept;
-
-// Output gain factor for a gain in dB (single precision).
-float outputGainFactor(float decibels) noexcept;
+ParameterValues findParameterValues(const juce::AudioProcessorValueTreeState& state);
 } // namespace zundrel
 
 class QmSaturationPluginAudioProcessor : public juce::AudioProcessor, public juce::Timer
@@ -111,6 +97,8 @@ public:
     juce::AudioProcessorValueTreeState apvts;
 
 private:
+    const zundrel::ParameterValues parameterValues;
+
     mutable std::mutex presetNameLock;
     juce::String userPresetString{"NoAPVTSStateRestored"};
     juce::String presetDisplayName;
@@ -155,31 +143,30 @@ private:
     void selectPresetIfListed(const juce::File& presetFile, const juce::String& displayName);
 
     void setSwitchParameter(const char* parameterId, std::atomic<float>& mirror, bool on);
-    void armBypassRamp();
-    void armMixTopologyRamp();
 
     // One block of at most lastBlockSize samples through the whole chain; larger host blocks are cut into these.
     void processSlice(juce::dsp::AudioBlock<float> hostBlock, int numInputChannels);
     void updateFilterStageForBlock();
     void armStyleCrossfade();
-    void mixChannel(float* samples, const float* band, const float* styled, const float* outgoing, int numSamples);
+    zundrel::MixSettings mixSettings() const noexcept;
     void recoverFromNonFiniteState(const juce::dsp::AudioBlock<float>& hostBlock, int numChannels, int numWorkSamples);
     void measureOutputLevels(const juce::dsp::AudioBlock<float>& hostBlock);
 
-    juce::dsp::StateVariableTPTFilter<float> lowPassFilter;
-    juce::dsp::StateVariableTPTFilter<float> highPassFilter;
+    // The band filters and the oversampler compute exactly what juce::dsp::StateVariableTPTFilter<float> and
+    // juce::dsp::Oversampling<float> compute; on x86-64 both channels run in one SIMD register.
+    zundrel::BandFilter lowPassFilter;
+    zundrel::BandFilter highPassFilter;
     int lastBlockSize = 0;
     double lastSampleRate = 0.0;
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    std::unique_ptr<zundrel::Oversampler> oversampler;
     juce::SmoothedValue<float> levelSmootherLeft{-100.0f};
     juce::SmoothedValue<float> levelSmootherRight{-100.0f};
     juce::SmoothedValue<float> styleRamp{0.0f};
     float lastStyle = -1.0f;
     float previousStyle = -1.0f;
-    juce::SmoothedValue<float> prePostRamp{0.0f};
-    float lastToggleLeftTarget = -1.0f;
-    juce::SmoothedValue<float> bypassRamp{0.0f};
-    float lastBypassTarget = -1.0f;
+    // Mix topologies, output gain, clipping, and the mix-topology and bypass crossfades (prePostRamp,
+    // lastToggleLeftTarget, bypassRamp, lastBypassTarget).
+    zundrel::MixStage mixStage;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> frequencySmoother{1.0f};
     float lastRawFrequency = 0.0f;
 

@@ -10,6 +10,18 @@ float softClip(float x) noexcept
     return static_cast<float>(sign * (1.0 - std::pow(2.7182818, -std::abs(static_cast<double>(x)))));
 }
 
+namespace
+{
+float levelFromSumOfSquares(float sumOfSquares, int numSamples) noexcept
+{
+    const auto r = std::sqrt(sumOfSquares / static_cast<float>(numSamples)) * 1.4142135f;
+    if (!(r > 0.0f))
+        return levelFloorDb;
+
+    return std::max(20.0f * std::log10(r), levelFloorDb);
+}
+} // namespace
+
 float blockLevelDb(const float* samples, int numSamples) noexcept
 {
     if (numSamples <= 0)
@@ -19,12 +31,23 @@ float blockLevelDb(const float* samples, int numSamples) noexcept
     float sumOfSquares = 0.0f;
     for (int i = 0; i < numSamples; ++i)
         sumOfSquares += samples[i] * samples[i];
+    return levelFromSumOfSquares(sumOfSquares, numSamples);
+}
 
-    const auto r = std::sqrt(sumOfSquares / static_cast<float>(numSamples)) * 1.4142135f;
-    if (!(r > 0.0f))
-        return levelFloorDb;
+StereoLevels blockLevelsDb(const float* left, const float* right, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return {levelFloorDb, levelFloorDb};
 
-    return std::max(20.0f * std::log10(r), levelFloorDb);
+    // Two independent sums in sample order, so that their additions overlap.
+    float sumLeft = 0.0f;
+    float sumRight = 0.0f;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        sumLeft += left[i] * left[i];
+        sumRight += right[i] * right[i];
+    }
+    return {levelFromSumOfSquares(sumLeft, numSamples), levelFromSumOfSquares(sumRight, numSamples)};
 }
 
 void prepareLevelSmoother(juce::SmoothedValue<float>& smoother, double sampleRate) noexcept

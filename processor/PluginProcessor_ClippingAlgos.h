@@ -34,6 +34,14 @@ inline float clipSample(float x, bool clippingOn, float curveSelector) noexcept
 // Silence and a sum that is not a number read as the floor; an infinite sample reads as +infinity.
 float blockLevelDb(const float* samples, int numSamples) noexcept;
 
+// The levels of both channels of a stereo block, measured in one pass; each equals blockLevelDb of its channel.
+struct StereoLevels
+{
+    float left;
+    float right;
+};
+StereoLevels blockLevelsDb(const float* left, const float* right, int numSamples) noexcept;
+
 // Resets a level smoother for the base sample rate: fall ramp of levelFallSeconds, value at the floor.
 void prepareLevelSmoother(juce::SmoothedValue<float>& smoother, double sampleRate) noexcept;
 

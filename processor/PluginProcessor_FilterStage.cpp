@@ -62,19 +62,4 @@ int oversamplingStages(int factor) noexcept
         return 0;
     }
 }
-
-std::unique_ptr<juce::dsp::Oversampling<float>> makeOversampler(int factor)
-{
-    return std::make_unique<juce::dsp::Oversampling<float>>(
-        2, static_cast<size_t>(oversamplingStages(factor)),
-        juce::dsp::Oversampling<float>::FilterType::filterHalfBandPolyphaseIIR, true, false);
-}
-
-int reportedLatencySamples(const juce::dsp::Oversampling<float>& oversampler) noexcept
-{
-    if (oversampler.getOversamplingFactor() <= 1)
-        return 0;
-
-    return juce::roundToInt(oversampler.getLatencyInSamples());
-}
 } // namespace zundrel

@@ -2,9 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-#include <memory>
-
-// Band edges, resonance and reset rules of the band filters, and the oversampler set-up.
+// Band edges, resonance and reset rules of the band filters, and the oversampling factors.
 
 namespace zundrel
 {
@@ -48,11 +46,4 @@ int validOversamplingFactor(int factor) noexcept;
 
 // Number of 2x stages for a factor (0 for 1 and for anything invalid).
 int oversamplingStages(int factor) noexcept;
-
-// A new two-channel oversampler for `factor` (half-band polyphase IIR, maximum quality, no integer latency).
-std::unique_ptr<juce::dsp::Oversampling<float>> makeOversampler(int factor);
-
-// Latency to report to the host for an oversampler: its delay rounded to whole base-rate samples, 0 when the
-// factor is 1.
-int reportedLatencySamples(const juce::dsp::Oversampling<float>& oversampler) noexcept;
 } // namespace zundrel

@@ -167,7 +167,7 @@ std::uint64_t render(const Case& c)
             break;
         }
 
-        const int size = blockSizes[block % std::size(blockSizes)];
+        const int size = blockSizes[static_cast<std::size_t>(block) % std::size(blockSizes)];
         const float amplitude = block >= 16 && block < 22 ? 3.0f : 0.9f;
         const bool silent = block >= 62 && block < 70;
         juce::AudioBuffer<float> buffer(channels, size);
@@ -176,8 +176,9 @@ std::uint64_t render(const Case& c)
                 buffer.setSample(channel, i, silent ? 0.0f : input(channel, position + i, amplitude));
         if (block == 40)
             for (int i = 5; i < 60; ++i)
-                buffer.setSample(0, i, i % 3 == 0 ? std::numeric_limits<float>::quiet_NaN()
-                                                  : std::numeric_limits<float>::infinity());
+                buffer.setSample(0, i,
+                                 i % 3 == 0 ? std::numeric_limits<float>::quiet_NaN()
+                                            : std::numeric_limits<float>::infinity());
         position += size;
 
         juce::MidiBuffer midi;

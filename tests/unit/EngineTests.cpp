@@ -2,6 +2,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "processor/PluginProcessor_FilterStage.h"
+#include "processor/PluginProcessor_Oversampling.h"
 #include "processor/PluginProcessor_SaturationAlgos.h"
 
 #include <array>

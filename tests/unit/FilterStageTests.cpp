@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor_FilterStage.h"
+#include "processor/PluginProcessor_Oversampling.h"
 
 #include <gtest/gtest.h>
 

@@ -20,11 +20,11 @@ struct ProcessorTestAccess
         return steps;
     }
 
-    static int bypassRampSteps(Processor& p) { return remainingSteps(p.bypassRamp); }
-    static int mixTopologyRampSteps(Processor& p) { return remainingSteps(p.prePostRamp); }
+    static int bypassRampSteps(Processor& p) { return remainingSteps(p.mixStage.getBypassRamp()); }
+    static int mixTopologyRampSteps(Processor& p) { return remainingSteps(p.mixStage.getPrePostRamp()); }
     static int styleRampSteps(Processor& p) { return remainingSteps(p.styleRamp); }
-    static float lastBypassTarget(const Processor& p) { return p.lastBypassTarget; }
-    static float lastToggleLeftTarget(const Processor& p) { return p.lastToggleLeftTarget; }
+    static float lastBypassTarget(const Processor& p) { return p.mixStage.getLastBypassTarget(); }
+    static float lastToggleLeftTarget(const Processor& p) { return p.mixStage.getLastToggleLeftTarget(); }
     static float lastStyle(const Processor& p) { return p.lastStyle; }
     static float previousStyle(const Processor& p) { return p.previousStyle; }
     static int lastBlockSize(const Processor& p) { return p.lastBlockSize; }

@@ -1,0 +1,103 @@
+#include "processor/Parameters.h"
+#include "processor/PluginProcessor_BandFilter.h"
+#include "processor/PluginProcessor_FilterStage.h"
+#include "processor/PluginProcessor_Oversampling.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+// JUCE's oversampler and band filters against the engine's, in pairs at each factor: stereo 512-sample blocks at
+// 48 kHz. The counter x_realtime is seconds of audio processed per second of CPU time.
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+juce::AudioBuffer<float> testBlock(int numSamples)
+{
+    juce::AudioBuffer<float> buffer(2, numSamples);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample(c, i, 0.5f * std::sin(0.0577f * static_cast<float>(i + 7 * c)));
+    return buffer;
+}
+
+void setRealtimeCounter(benchmark::State& state)
+{
+    state.counters["x_realtime"] =
+        benchmark::Counter(blockSize / sampleRate, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The way up and down for one block: the floor under processBlock at each factor.
+template <typename Oversampler>
+void roundTrip(benchmark::State& state, Oversampler& oversampler)
+{
+    oversampler.initProcessing(blockSize);
+    auto buffer = testBlock(blockSize);
+    juce::dsp::AudioBlock<float> block(buffer);
+    for (auto _ : state)
+    {
+        oversampler.processSamplesUp(block);
+        oversampler.processSamplesDown(block);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+    setRealtimeCounter(state);
+}
+
+void oversamplerJuce(benchmark::State& state)
+{
+    const auto oversampler = zundrel::makeJuceOversampler(static_cast<int>(state.range(0)));
+    roundTrip(state, *oversampler);
+}
+
+void oversamplerEngine(benchmark::State& state)
+{
+    const auto oversampler = zundrel::makeOversampler(static_cast<int>(state.range(0)));
+    roundTrip(state, *oversampler);
+}
+
+// Low-pass and high-pass over both channels of one block at the factor's rate, with the default band.
+template <typename Filter>
+void band(benchmark::State& state)
+{
+    const auto factor = static_cast<int>(state.range(0));
+    const int numSamples = blockSize * factor;
+    const juce::dsp::ProcessSpec spec{sampleRate * factor, static_cast<juce::uint32>(numSamples), 2};
+    Filter lowPass, highPass;
+    lowPass.prepare(spec);
+    highPass.prepare(spec);
+    highPass.setType(juce::dsp::StateVariableTPTFilterType::highpass);
+    lowPass.setCutoffFrequency(19020.0f);
+    lowPass.setResonance(zundrel::resonanceToQ(DEFAULT_RESONANCE));
+    highPass.setCutoffFrequency(20.0f);
+    highPass.setResonance(1.0f);
+
+    const auto input = testBlock(numSamples);
+    juce::AudioBuffer<float> output(2, numSamples);
+    const float* in[] = {input.getReadPointer(0), input.getReadPointer(1)};
+    float* out[] = {output.getWritePointer(0), output.getWritePointer(1)};
+    for (auto _ : state)
+    {
+        zundrel::filterBand(lowPass, highPass, in, out, 2, numSamples);
+        benchmark::DoNotOptimize(out[0]);
+    }
+    setRealtimeCounter(state);
+}
+
+void bandJuce(benchmark::State& state)
+{
+    band<juce::dsp::StateVariableTPTFilter<float>>(state);
+}
+
+void bandEngine(benchmark::State& state)
+{
+    band<zundrel::BandFilter>(state);
+}
+} // namespace
+
+BENCHMARK(oversamplerJuce)->ArgName("factor")->Arg(2)->Arg(4)->Arg(8)->Arg(16);
+BENCHMARK(oversamplerEngine)->ArgName("factor")->Arg(2)->Arg(4)->Arg(8)->Arg(16);
+BENCHMARK(bandJuce)->ArgName("factor")->Arg(1)->Arg(2)->Arg(16);
+BENCHMARK(bandEngine)->ArgName("factor")->Arg(1)->Arg(2)->Arg(16);

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+
+// The band filters: a low-pass at the upper band edge followed by a high-pass at the lower edge, two channels.
+
+namespace zundrel
+{
+#if defined(__x86_64__) || defined(_M_X64)
+// The same topology-preserving-transform state-variable filter as juce::dsp::StateVariableTPTFilter<float>, with the
+// same coefficient formulas and the same two states per channel, for at most two channels. It is only run through
+// filterBand, which runs a low-pass and a high-pass for both channels in one SSE register.
+class StateVariableFilter
+{
+public:
+    void setType(juce::dsp::StateVariableTPTFilterType newType) noexcept { type = newType; }
+    void setCutoffFrequency(float newFrequencyHz) noexcept;
+    void setResonance(float newResonance) noexcept;
+    void prepare(const juce::dsp::ProcessSpec& spec) noexcept;
+    void reset() noexcept;
+
+    juce::dsp::StateVariableTPTFilterType getType() const noexcept { return type; }
+
+    // Coefficients as JUCE computes them: g = tan (pi fc / fs), R2 = 1 / Q, h = 1 / (1 + R2 g + g²) with the two
+    // products in single precision inside a double-precision sum.
+    float g = 0.0f, h = 0.0f, R2 = 0.0f;
+    // States s1 and s2 per channel.
+    std::array<float, 2> s1{}, s2{};
+
+private:
+    void update() noexcept;
+
+    double sampleRate = 44100.0;
+    juce::dsp::StateVariableTPTFilterType type = juce::dsp::StateVariableTPTFilterType::lowpass;
+    float cutoffFrequency = 1000.0f;
+    float resonance = static_cast<float>(1.0 / std::sqrt(2.0));
+};
+
+using BandFilter = StateVariableFilter;
+#else
+using BandFilter = juce::dsp::StateVariableTPTFilter<float>;
+#endif
+
+// The band of one or two channels: the low-pass output of `lowPass` fed through `highPass`, whose high-pass output is
+// written to `out`, sample by sample and channel by channel with JUCE's processSample. The reference form, and the
+// engine's on processors other than x86-64.
+void filterBand(juce::dsp::StateVariableTPTFilter<float>& lowPass, juce::dsp::StateVariableTPTFilter<float>& highPass,
+                const float* const* in, float* const* out, int numChannels, int numSamples) noexcept;
+
+#if defined(__x86_64__) || defined(_M_X64)
+// The same band with the four filters {low-pass left, low-pass right, high-pass left, high-pass right} in the lanes
+// of one SSE register, the high-pass one sample behind the low-pass that feeds it. With one channel the right lanes'
+// states stay as they are, as JUCE leaves a channel it is not given.
+void filterBand(StateVariableFilter& lowPass, StateVariableFilter& highPass, const float* const* in, float* const* out,
+                int numChannels, int numSamples) noexcept;
+#endif
+} // namespace zundrel
