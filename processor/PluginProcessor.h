@@ -86,7 +86,9 @@ public:
     void refreshPresets();
     void refreshPresetsVectorWithoutUpdatingAPVTS();
     void loadPreset(const juce::File& presetFile);
-    void savePresetToDisc(const juce::String& typedName);
+    // Returns whether the user preset file now holds the live state. A save that wrote nothing (a name with no legal
+    // character left, a folder or disk that refuses the write) changes neither the list nor the current preset.
+    bool savePresetToDisc(const juce::String& typedName);
     bool hasCurrentPreset() const;
 
     // The preset names are guarded by presetNameLock: the host may restore state on its own thread while the

@@ -621,18 +621,20 @@ void QmSaturationPluginAudioProcessor::loadPreset(const juce::File& presetFile)
     selectPresetIfListed(presetFile, presetFile.getFileNameWithoutExtension());
 }
 
-void QmSaturationPluginAudioProcessor::savePresetToDisc(const juce::String& typedName)
+bool QmSaturationPluginAudioProcessor::savePresetToDisc(const juce::String& typedName)
 {
     const auto locations = zundrel::presets::currentLocations();
     locations.userPresetFolder.createDirectory();
 
     const auto target = zundrel::presets::userPresetTarget(locations.userPresetFolder, typedName);
     if (target == juce::File())
-        return;
+        return false;
 
-    if (const auto document = zundrel::presets::createPresetDocument(apvts, target.getFullPathName()))
-        zundrel::presets::writeDocumentReplacing(*document, target, locations.productFolder);
+    const auto document = zundrel::presets::createPresetDocument(apvts, target.getFullPathName());
+    if (document == nullptr || !zundrel::presets::writeDocumentReplacing(*document, target, locations.productFolder))
+        return false;
 
     refreshPresets();
     selectPresetIfListed(target, typedName);
+    return true;
 }
