@@ -1,0 +1,37 @@
+#include "editor/AboutBox.h"
+
+namespace zundrel::about
+{
+
+juce::String aboutText()
+{
+    return juce::StringArray{"",
+                             "",
+                             makerAddress,
+                             "",
+                             "Click on the button below to see what other plugins we offer.",
+                             "",
+                             "Or click the video tutorial link to learn how to use this plugin."}
+        .joinIntoString("\n");
+}
+
+std::unique_ptr<juce::AlertWindow> createAboutBox()
+{
+    auto window = std::make_unique<juce::AlertWindow>(juce::String(), aboutText(), juce::MessageBoxIconType::NoIcon);
+    window->setTitle(title);
+    window->addButton("OK", okResult, juce::KeyPress(juce::KeyPress::returnKey));
+    window->addButton("Check out our other plugins", catalogueResult);
+    window->addButton("Video Tutorial", tutorialResult);
+    return window;
+}
+
+std::optional<juce::URL> pageForResult(int result)
+{
+    if (result == catalogueResult)
+        return juce::URL(cataloguePage);
+    if (result == tutorialResult)
+        return juce::URL(tutorialPage);
+    return std::nullopt;
+}
+
+} // namespace zundrel::about

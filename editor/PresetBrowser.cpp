@@ -1,0 +1,87 @@
+#include "editor/PresetBrowser.h"
+
+#include "processor/PluginProcessor.h"
+#include "processor/PluginProcessor_PresetHandling.h"
+
+#include <algorithm>
+
+namespace zundrel::browser
+{
+
+std::vector<PresetEntry> presetEntriesIn(const juce::File& folder)
+{
+    auto files = folder.findChildFiles(juce::File::findFiles, false, presets::presetWildcard);
+    std::sort(files.begin(), files.end(),
+              [](const juce::File& a, const juce::File& b)
+              { return presets::compareNaturally(a.getFullPathName(), b.getFullPathName()) < 0; });
+
+    std::vector<PresetEntry> entries;
+    entries.reserve(static_cast<std::size_t>(files.size()));
+    for (const auto& file : files)
+        entries.push_back({file.getFileNameWithoutExtension(), file});
+    return entries;
+}
+
+std::optional<PresetMenuContents> presetMenuContents(const presets::Locations& locations)
+{
+    if (!locations.firstRunMarker.existsAsFile())
+        return std::nullopt;
+
+    return PresetMenuContents{presetEntriesIn(locations.userPresetFolder), presetEntriesIn(locations.presetFolder)};
+}
+
+juce::PopupMenu buildPresetMenu(const PresetMenuContents& contents, const std::function<void(const juce::File&)>& load)
+{
+    const auto addEntries = [&load](juce::PopupMenu& menu, const std::vector<PresetEntry>& entries)
+    {
+        for (const auto& entry : entries)
+            menu.addItem(entry.name, [load, file = entry.file] { load(file); });
+    };
+
+    juce::PopupMenu user;
+    addEntries(user, contents.user);
+
+    juce::PopupMenu menu;
+    menu.addItem(saveResult, saveEntryText);
+    menu.addSeparator();
+    menu.addSubMenu(userSubMenuText, user);
+    menu.addSeparator();
+    addEntries(menu, contents.factory);
+    menu.addSeparator();
+    menu.addItem(deleteResult, deleteEntryText);
+    return menu;
+}
+
+std::optional<std::size_t> steppedIndex(std::size_t listSize, std::optional<std::size_t> current, Step step) noexcept
+{
+    if (listSize == 0)
+        return std::nullopt;
+
+    const auto last = listSize - 1;
+    if (!current || *current > last)
+        return step == Step::next ? 0 : last;
+
+    if (step == Step::next)
+        return *current == last ? 0 : *current + 1;
+    return *current == 0 ? last : *current - 1;
+}
+
+std::optional<juce::File> stepCurrentPreset(QmSaturationPluginAudioProcessor& processor, Step step)
+{
+    processor.refreshPresetsVectorWithoutUpdatingAPVTS();
+
+    auto& paths = processor.presetFilePaths;
+    const auto current =
+        processor.hasCurrentPreset()
+            ? std::optional<std::size_t>(static_cast<std::size_t>(processor.currentPresetPosition - paths.begin()))
+            : std::nullopt;
+
+    const auto index = steppedIndex(paths.size(), current, step);
+    if (!index)
+        return std::nullopt;
+
+    processor.currentPresetPosition = paths.begin() + static_cast<std::ptrdiff_t>(*index);
+    return juce::File(juce::String(paths[*index]));
+}
+
+} // namespace zundrel::browser

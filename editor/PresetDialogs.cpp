@@ -1,0 +1,145 @@
+#include "editor/PresetDialogs.h"
+
+#include "processor/PluginProcessor.h"
+#include "processor/PluginProcessor_FirstTimeRun.h"
+#include "processor/PluginProcessor_PresetHandling.h"
+
+namespace zundrel::dialogs
+{
+
+namespace
+{
+// Alert windows get an empty window title: the dialog look paints its own. The accessibility title still names the
+// dialog for screen readers.
+std::unique_ptr<juce::AlertWindow> createDialog(const juce::String& accessibleTitle, const juce::String& message,
+                                                juce::MessageBoxIconType icon)
+{
+    auto window = std::make_unique<juce::AlertWindow>(juce::String(), message, icon);
+    window->setTitle(accessibleTitle);
+    return window;
+}
+
+const juce::KeyPress returnKey{juce::KeyPress::returnKey};
+const juce::KeyPress escapeKey{juce::KeyPress::escapeKey};
+} // namespace
+
+std::unique_ptr<juce::AlertWindow> createSaveDialog()
+{
+    auto window = createDialog(saveTitle, " ", juce::MessageBoxIconType::NoIcon);
+    window->addTextEditor(presetNameField, {}, {}, false);
+    if (auto* field = window->getTextEditor(presetNameField))
+    {
+        field->setInputRestrictions(maxPresetNameLength);
+        field->setTitle("Preset name");
+    }
+    window->addButton("Save", saveButtonResult, returnKey);
+    window->addButton("Cancel", 1, escapeKey);
+    return window;
+}
+
+std::unique_ptr<juce::AlertWindow> createOverwriteDialog()
+{
+    auto window = createDialog(overwriteTitle, overwriteQuestion, juce::MessageBoxIconType::WarningIcon);
+    window->addButton("Yes", overwriteYesResult, returnKey);
+    window->addButton("No", 0, escapeKey);
+    return window;
+}
+
+std::unique_ptr<juce::AlertWindow> createDeleteNotice(const juce::String& message)
+{
+    auto window = createDialog(deleteTitle, message, juce::MessageBoxIconType::WarningIcon);
+    window->addButton("OK", 1, returnKey);
+    return window;
+}
+
+juce::String typedPresetName(juce::AlertWindow& saveDialog)
+{
+    if (auto* field = saveDialog.getTextEditor(presetNameField))
+        return field->getText();
+    return {};
+}
+
+SaveStep saveDialogFinished(QmSaturationPluginAudioProcessor& processor, int result, const juce::String& typedName)
+{
+    if (result != saveButtonResult)
+        return SaveStep::cancelled;
+    if (typedName.isEmpty())
+        return SaveStep::nameTooShort;
+
+    const auto target = presets::userPresetTarget(presets::currentLocations().userPresetFolder, typedName);
+    if (target.existsAsFile())
+        return SaveStep::confirmOverwrite;
+
+    return processor.savePresetToDisc(typedName) ? SaveStep::saved : SaveStep::notSaved;
+}
+
+SaveStep overwriteDialogFinished(QmSaturationPluginAudioProcessor& processor, int result, const juce::String& typedName)
+{
+    if (result != overwriteYesResult)
+        return SaveStep::cancelled;
+
+    return processor.savePresetToDisc(typedName) ? SaveStep::saved : SaveStep::notSaved;
+}
+
+juce::String saveMessage(SaveStep step)
+{
+    switch (step)
+    {
+    case SaveStep::nameTooShort:
+        return "Preset name too short";
+    case SaveStep::saved:
+        return "user preset saved";
+    case SaveStep::notSaved:
+        return "Preset could not be saved";
+    case SaveStep::cancelled:
+    case SaveStep::confirmOverwrite:
+        break;
+    }
+    return {};
+}
+
+DeleteOutcome deleteCurrentPreset(QmSaturationPluginAudioProcessor& processor)
+{
+    if (!processor.hasCurrentPreset())
+        return DeleteOutcome::noCurrentPreset;
+
+    const juce::File file{juce::String(*processor.currentPresetPosition)};
+    if (!file.exists())
+        return DeleteOutcome::vanished;
+
+    if (!file.isAChildOf(presets::currentLocations().userPresetFolder))
+        return DeleteOutcome::refused;
+
+    if (!file.deleteFile())
+        return DeleteOutcome::failed;
+
+    processor.refreshPresets();
+    return DeleteOutcome::deleted;
+}
+
+juce::String deleteMessage(DeleteOutcome outcome)
+{
+    switch (outcome)
+    {
+    case DeleteOutcome::vanished:
+        return "Preset no longer exists";
+    case DeleteOutcome::deleted:
+        return "Preset successfully deleted";
+    case DeleteOutcome::noCurrentPreset:
+    case DeleteOutcome::refused:
+    case DeleteOutcome::failed:
+        break;
+    }
+    return {};
+}
+
+juce::String deleteNoticeText(DeleteOutcome outcome)
+{
+    if (outcome == DeleteOutcome::refused)
+        return factoryRefusal;
+    if (outcome == DeleteOutcome::failed)
+        return deleteFailure;
+    return {};
+}
+
+} // namespace zundrel::dialogs
