@@ -11,7 +11,7 @@ packages=(
 )
 if [ "${1:-}" = "--for-tests" ]; then
     packages+=(
-        xvfb xauth x11-utils lilv-utils
+        xvfb xauth x11-utils lilv-utils jalv jackd2
         clang libclang-rt-14-dev
         python3-pil python3-numpy python3-fonttools fonts-dejavu-core
     )

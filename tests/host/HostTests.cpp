@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "tests/host/TestSignal.h"
+#include "tests/host/WindowCapture.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -428,6 +429,188 @@ TEST_P(HostedBinary, EditorOpensInAWindow)
     editor.reset();
 }
 
+juce::Image toImage(const zundrel::hosttest::WindowPicture& picture)
+{
+    juce::Image image(juce::Image::RGB, std::max(picture.width, 1), std::max(picture.height, 1), true);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            image.setPixelAt(x, y, juce::Colour(picture.argb[static_cast<std::size_t>(y * picture.width + x)]));
+    return image;
+}
+
+std::size_t distinctColours(const zundrel::hosttest::WindowPicture& picture)
+{
+    return std::set<std::uint32_t>(picture.argb.begin(), picture.argb.end()).size();
+}
+
+bool writePng(const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream stream(file);
+    juce::PNGImageFormat png;
+    return stream.openedOk() && png.writeImageToStream(image, stream);
+}
+
+// A picture of the editor shows its artwork: far more than a flat fill's colours.
+constexpr std::size_t artworkColours = 1000;
+
+// Runs the plug-in's audio on a thread of its own, block after block, as a host's audio callback does.
+class AudioRunner
+{
+public:
+    explicit AudioRunner(juce::AudioPluginInstance& pluginToRun) : plugin(pluginToRun)
+    {
+        using namespace zundrel::hosttest;
+        plugin.setPlayConfigDetails(numChannels, numChannels, sampleRate, blockSize);
+        plugin.prepareToPlay(sampleRate, blockSize);
+        thread = std::thread([this] { run(); });
+    }
+
+    ~AudioRunner()
+    {
+        stop.store(true);
+        thread.join();
+        plugin.releaseResources();
+    }
+
+    int blocksProcessed() const { return blocks.load(); }
+
+private:
+    void run()
+    {
+        using namespace zundrel::hosttest;
+        juce::AudioBuffer<float> buffer(numChannels, blockSize);
+        juce::MidiBuffer midi;
+        int position = 0;
+        while (!stop.load())
+        {
+            for (int c = 0; c < numChannels; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample(c, i, inputSample(c, position + i));
+            position += blockSize;
+            plugin.processBlock(buffer, midi);
+            blocks.fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    juce::AudioPluginInstance& plugin;
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::thread thread;
+};
+
+// Opens the plug-in's editor in a window as a host does, lets it run for a while, hands it to check, and closes it.
+void showEditor(juce::AudioPluginInstance& plugin, int milliseconds,
+                const std::function<void(juce::AudioProcessorEditor&, juce::DocumentWindow&)>& check)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor(plugin.createEditorIfNeeded());
+    ASSERT_NE(editor, nullptr);
+    juce::DocumentWindow window("Zundrel", juce::Colours::black, juce::DocumentWindow::closeButton, true);
+    window.setUsingNativeTitleBar(true);
+    window.setContentNonOwned(editor.get(), true);
+    window.setVisible(true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+    check(*editor, window);
+    window.setVisible(false);
+    window.clearContentComponent();
+    editor.reset();
+}
+
+bool hasDisplay()
+{
+    return juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isNotEmpty();
+}
+
+TEST_P(HostedBinary, EditorOpensAndClosesTwentyTimesWhileAudioRuns)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
+    auto hosted = load(GetParam());
+    ASSERT_NE(hosted->instance, nullptr) << hosted->error;
+    AudioRunner audio(*hosted->instance);
+
+    int previousBlocks = -1;
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE(round);
+        showEditor(*hosted->instance, 120,
+                   [](juce::AudioProcessorEditor& editor, juce::DocumentWindow& window)
+                   {
+                       EXPECT_TRUE(window.isShowing());
+                       EXPECT_GT(editor.getWidth(), 0);
+                   });
+        EXPECT_GT(audio.blocksProcessed(), previousBlocks) << "the audio keeps running";
+        previousBlocks = audio.blocksProcessed();
+    }
+}
+
+// The editor opens at the size the settings file holds, and the host's window follows it. A picture of each size is
+// saved into the build folder (editor-screenshots/).
+TEST_P(HostedBinary, EditorShowsEachOfItsThreeSizes)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
+    const auto folder = juce::File(ZUNDREL_BINARY_DIR).getChildFile("editor-screenshots");
+    ASSERT_TRUE(folder.createDirectory().wasOk());
+    const auto settingsFile = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)
+                                  .getChildFile("Quellmoor/Zundrel/Settings.ini");
+
+    struct Size
+    {
+        int guiSize;
+        int width;
+        int height;
+        const char* name;
+    };
+    for (const auto& size : {Size{1, 1140, 400, "100"}, Size{2, 855, 300, "75"}, Size{3, 570, 200, "50"}})
+    {
+        SCOPED_TRACE(size.name);
+        {
+            // A new instance reads the size from its settings file.
+            settingsFile.getParentDirectory().createDirectory();
+            juce::PropertiesFile::Options options;
+            options.storageFormat = juce::PropertiesFile::storeAsXML;
+            options.millisecondsBeforeSaving = -1;
+            juce::PropertiesFile settings(settingsFile, options);
+            settings.setValue("guiSize", size.guiSize);
+            ASSERT_TRUE(settings.save());
+        }
+        auto hosted = load(GetParam());
+        ASSERT_NE(hosted->instance, nullptr) << hosted->error;
+        AudioRunner audio(*hosted->instance);
+
+        showEditor(*hosted->instance, 500,
+                   [&](juce::AudioProcessorEditor& editor, juce::DocumentWindow& window)
+                   {
+                       EXPECT_EQ(editor.getWidth(), size.width);
+                       EXPECT_EQ(editor.getHeight(), size.height);
+
+                       // The embedded editor may take a moment to reach the screen; look again for a few seconds.
+                       const auto windowId =
+                           static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(window.getWindowHandle()));
+                       zundrel::hosttest::WindowPicture picture;
+                       for (int attempt = 0; attempt < 15 && distinctColours(picture) <= artworkColours; ++attempt)
+                       {
+                           juce::MessageManager::getInstance()->runDispatchLoopUntil(attempt == 0 ? 0 : 200);
+                           picture = zundrel::hosttest::captureWindow(windowId);
+                       }
+                       ASSERT_EQ(picture.width, size.width) << "a picture of the window";
+                       ASSERT_EQ(picture.height, size.height);
+
+                       // JUCE 7.0.5's LV2 host embeds a plug-in's window through a second top-level window, which
+                       // often stays off screen after the first editor of a process (the plug-in paints, the
+                       // host shows black). jalv shows the LV2 editor: see tests/host/jalv_editor.sh.
+                       if (juce::String(GetParam()) == "VST3")
+                       {
+                           EXPECT_GT(distinctColours(picture), artworkColours) << "the editor draws its artwork";
+                       }
+                       EXPECT_TRUE(writePng(toImage(picture), folder.getChildFile(juce::String("host-") + GetParam() +
+                                                                                  "-" + size.name + ".png")));
+                   });
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, HostedBinary, ::testing::Values("LV2", "VST3"),
                          [](const auto& info) { return std::string(info.param); });
 
@@ -444,6 +627,20 @@ int main(int argc, char** argv)
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
         args.add(argv[i]);
+
+    // Also the tool that saves a picture of another host's window: --capture-window ID OUT.png.
+    if (args.contains("--capture-window"))
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        const auto picture = zundrel::hosttest::captureWindow(
+            static_cast<unsigned long>(argumentAfter(args, "--capture-window").getHexValue64()));
+        const auto out =
+            juce::File::getCurrentWorkingDirectory().getChildFile(args[args.indexOf("--capture-window") + 2]);
+        const auto colours = distinctColours(picture);
+        std::printf("window %d x %d, %d colours, saved to %s\n", picture.width, picture.height,
+                    static_cast<int>(colours), out.getFullPathName().toRawUTF8());
+        return writePng(toImage(picture), out) && colours > artworkColours ? 0 : 1;
+    }
 
     lv2Bundle = juce::File(argumentAfter(args, "--lv2"));
     vst3Bundle = juce::File(argumentAfter(args, "--vst3"));
