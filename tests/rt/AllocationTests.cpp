@@ -5,9 +5,15 @@
 
 #include "processor/PluginProcessor.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <new>
+#include <thread>
 
 extern "C"
 {
@@ -251,4 +257,57 @@ TEST(RealTime, ProcessBlockNeverAllocates)
         buffer.clear();
         EXPECT_EQ(allocationsIn(p, buffer, midi), 0) << "recovery";
     }
+}
+
+// The audio keeps running while the editor is open and a user and the host change everything it shows: the editor's
+// bindings must not make processBlock allocate (no message posted from the audio thread, nothing built there).
+TEST(RealTime, ProcessBlockNeverAllocatesWhileTheEditorIsOpen)
+{
+    Processor p;
+    p.setRateAndBufferSizeDetails(48000.0, 512);
+    p.prepareToPlay(48000.0, 512);
+    std::unique_ptr<juce::AudioProcessorEditor> editor(p.createEditor());
+
+    std::atomic<bool> stop{false};
+    std::atomic<long> allocations{0};
+    std::atomic<int> blocks{0};
+    std::thread audio(
+        [&]
+        {
+            juce::AudioBuffer<float> buffer(2, 512);
+            juce::MidiBuffer midi;
+            int position = 0;
+            while (!stop.load())
+            {
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 512; ++i)
+                        buffer.setSample(c, i, 0.8f * std::sin(0.01f * static_cast<float>(position + i)));
+                position += 512;
+                allocations.fetch_add(allocationsIn(p, buffer, midi));
+                blocks.fetch_add(1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+
+    juce::Random random(7);
+    for (int round = 0; round < 10; ++round)
+    {
+        for (auto* child : editor->getChildren())
+        {
+            if (auto* button = dynamic_cast<juce::Button*>(child);
+                button != nullptr && button->getClickingTogglesState())
+                button->triggerClick();
+            else if (auto* slider = dynamic_cast<juce::Slider*>(child))
+                slider->setValue(slider->proportionOfLengthToValue(random.nextDouble()), juce::sendNotificationSync);
+        }
+        std::thread host([&] { setReal(p, id::bypass, static_cast<float>(round % 2)); });
+        host.join();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    }
+
+    stop.store(true);
+    audio.join();
+    editor.reset();
+    EXPECT_GT(blocks.load(), 20);
+    EXPECT_EQ(allocations.load(), 0);
 }

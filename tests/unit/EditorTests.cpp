@@ -68,6 +68,8 @@ TEST(EditorShell, OpensAtTheStoredSizeWithEveryChildInPlace)
     {
         SCOPED_TRACE(c.guiSize);
         OpenEditor e(c.guiSize);
+        pumpMessages();
+        EXPECT_EQ(labelText(*e), " ") << "nothing to report until the first change";
         EXPECT_EQ(e->getWidth(), c.width);
         EXPECT_EQ(e->getHeight(), c.height);
         EXPECT_EQ(Access::label(*e).getFont().getHeight(), c.labelFont);
