@@ -1,7 +1,7 @@
 #include "editor/PresetBrowser.h"
 
 #include "processor/PluginProcessor.h"
-#include "processor/PluginProcessor_PresetHandling.h"
+#include "processor/PresetList.h"
 
 #include <algorithm>
 

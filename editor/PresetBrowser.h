@@ -3,7 +3,7 @@
 // The preset browser: the preset menu's contents as data (built from the preset folders), the menu built from them,
 // and the next/previous steps through the preset list with wrap-around at both ends.
 
-#include "processor/PluginProcessor_FirstTimeRun.h"
+#include "processor/PresetLocations.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

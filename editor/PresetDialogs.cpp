@@ -1,8 +1,8 @@
 #include "editor/PresetDialogs.h"
 
 #include "processor/PluginProcessor.h"
-#include "processor/PluginProcessor_FirstTimeRun.h"
-#include "processor/PluginProcessor_PresetHandling.h"
+#include "processor/PresetList.h"
+#include "processor/PresetLocations.h"
 
 namespace zundrel::dialogs
 {

@@ -3,7 +3,7 @@
 #include "editor/EditorLayout.h"
 #include "processor/Parameters.h"
 #include "processor/PluginProcessor.h"
-#include "processor/PluginProcessor_FirstTimeRun.h"
+#include "processor/SettingsFile.h"
 
 namespace zundrel::settings
 {

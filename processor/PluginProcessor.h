@@ -14,6 +14,7 @@
 #include "processor/PluginProcessor_MixStage.h"
 #include "processor/PluginProcessor_Oversampling.h"
 #include "processor/PluginProcessor_SaturationAlgos.h"
+#include "processor/StateTree.h"
 
 namespace zundrel
 {
@@ -102,7 +103,7 @@ private:
     const zundrel::ParameterValues parameterValues;
 
     mutable std::mutex presetNameLock;
-    juce::String userPresetString{"NoAPVTSStateRestored"};
+    juce::String userPresetString{zundrel::presets::noStateRestoredName};
     juce::String presetDisplayName;
 
 public:

@@ -2,7 +2,7 @@
 // Every parameter must stay within its range whatever the document holds.
 
 #include "processor/PluginProcessor.h"
-#include "processor/PluginProcessor_PresetHandling.h"
+#include "processor/PresetDocument.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // applied so that every parameter stays within its range and the state can be saved and read back.
 
 #include "processor/PluginProcessor.h"
-#include "processor/PluginProcessor_PresetHandling.h"
+#include "processor/StateBlobValidation.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <cstdint>

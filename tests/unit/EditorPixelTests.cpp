@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/SkinGeometry.h"
-#include "processor/PluginProcessor_FirstTimeRun.h"
+#include "processor/PresetLocations.h"
 #include "resources/ResourceNames.h"
 #include "tests/unit/EditorTestAccess.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/EditorLayout.h"
-#include "processor/PluginProcessor_FirstTimeRun.h"
+#include "processor/PresetLocations.h"
 #include "tests/unit/EditorTestAccess.h"
 
 #include <thread>

@@ -2,12 +2,17 @@
 
 #include "processor/PluginProcessor.h"
 #include "processor/PluginProcessor_FirstTimeRun.h"
-#include "processor/PluginProcessor_PresetHandling.h"
+#include "processor/PresetDocument.h"
+#include "processor/PresetList.h"
+#include "processor/PresetLocations.h"
+#include "processor/SettingsFile.h"
+#include "processor/StateBlobValidation.h"
 
 #include <array>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Points HOME (and with it the framework's documents folder) at a fresh empty folder for the lifetime of the
 // object, so a test that constructs a processor never sees the real documents folder or another test's files.
@@ -122,3 +127,47 @@ inline const std::array<FactoryPresetRow, 19> factoryPresetTable{{
      {"0.5152760744094849", "0.4173200726509094", "0.3622047305107117", "0.188976377248764", "0.787401556968689",
       "0.7125000357627869", "0.0", "0.0", "0.0", "0.0", "0.0"}},
 }};
+
+// Everything a restore or a preset load could change, in one comparable value.
+struct Observable
+{
+    std::vector<float> parameters;
+    juce::String tree;
+    juce::String name;
+    bool nameChanged;
+    std::vector<float> mirrors;
+
+    bool operator==(const Observable& o) const
+    {
+        return parameters == o.parameters && tree == o.tree && name == o.name && nameChanged == o.nameChanged &&
+               mirrors == o.mirrors;
+    }
+};
+
+inline Observable observe(QmSaturationPluginAudioProcessor& p)
+{
+    Observable o;
+    for (auto* parameter : p.getParameters())
+        o.parameters.push_back(parameter->getValue());
+    o.tree = p.apvts.copyState().toXmlString();
+    o.name = p.getUserPresetString() + "|" + p.getPresetDisplayName();
+    o.nameChanged = p.presetNameChanged.load();
+    o.mirrors = {p.cachedMix.load(),        p.cachedInputGain.load(),       p.cachedOutputGain.load(),
+                 p.cachedBypass.load(),     p.cachedSaturationStyle.load(), p.cachedToggleLeft.load(),
+                 p.cachedToggleRight.load()};
+    return o;
+}
+
+// A processor with non-default values and a non-default name, so that any change shows.
+inline void moveAwayFromDefaults(QmSaturationPluginAudioProcessor& p, const TemporaryHome& home)
+{
+    p.loadPreset(home.locations().presetFolder.getChildFile("Synth bass tightbite.xml"));
+    p.presetNameChanged.store(false);
+}
+
+inline juce::MemoryBlock savedState(QmSaturationPluginAudioProcessor& p)
+{
+    juce::MemoryBlock blob;
+    p.getStateInformation(blob);
+    return blob;
+}

@@ -1,6 +1,6 @@
 #include "tools/render/PresetChoice.h"
 
-#include "processor/PluginProcessor_PresetHandling.h"
+#include "processor/PresetDocument.h"
 
 namespace zundrel::render
 {
