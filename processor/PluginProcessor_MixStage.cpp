@@ -58,9 +58,9 @@ void MixStage::prepare(double sampleRate, int maxSamples)
     prePostRamp.reset(sampleRate, initialMixTopologyRampSeconds);
     prePostRamp.setCurrentAndTargetValue(0.0f);
 
-    const auto size = static_cast<size_t>(std::max(maxSamples, 0));
-    for (auto* values : {&topologyBefore, &topologyRanBefore, &topologyAfter, &topologyRuns, &styleAfter, &styleRuns,
-                         &bypassAfter, &bypassRuns})
+    const auto size = static_cast<size_t>(std::max(maxSamples, 0)) + 1;
+    for (auto* values :
+         {&topologyValues, &topologyRunning, &styleValues, &styleRunning, &bypassValues, &bypassRunning, &idleTrack})
         values->assign(size, 0.0f);
 }
 
@@ -93,26 +93,36 @@ void MixStage::armMixTopologyRamp(bool toggleLeftOn, int oversamplingFactor, dou
     prePostRamp.setTargetValue(1.0f);
 }
 
-void MixStage::computeRamps(juce::SmoothedValue<float>& styleRamp, int numSamples) noexcept
+MixStage::RampTrack MixStage::track(juce::SmoothedValue<float>& ramp, std::vector<float>& values,
+                                    std::vector<float>& running, int numSamples) noexcept
 {
-    // The ramps accumulate their steps one after another, so these values are serial; the three ramps are
-    // independent and share the loop.
-    for (int i = 0; i < numSamples; ++i)
+    if (!ramp.isSmoothing())
+        return {idleTrack.data(), idleTrack.data()};
+
+    // The ramp accumulates its steps one after another, so this loop is serial; it runs on a local copy, which the
+    // compiler keeps in registers (the ramp itself might alias the arrays). Once the ramp has ended the rest of the
+    // track is its target.
+    auto local = ramp;
+    float* value = values.data();
+    float* runs = running.data();
+    value[0] = local.getCurrentValue();
+    runs[0] = 1.0f;
+    int i = 0;
+    for (; i < numSamples && local.isSmoothing(); ++i)
     {
-        topologyRanBefore[static_cast<size_t>(i)] = flag(prePostRamp.isSmoothing());
-        topologyBefore[static_cast<size_t>(i)] = prePostRamp.getCurrentValue();
-        topologyAfter[static_cast<size_t>(i)] = prePostRamp.getNextValue();
-        topologyRuns[static_cast<size_t>(i)] = flag(prePostRamp.isSmoothing());
-        styleAfter[static_cast<size_t>(i)] = styleRamp.getNextValue();
-        styleRuns[static_cast<size_t>(i)] = flag(styleRamp.isSmoothing());
-        bypassAfter[static_cast<size_t>(i)] = bypassRamp.getNextValue();
-        bypassRuns[static_cast<size_t>(i)] = flag(bypassRamp.isSmoothing());
+        value[i + 1] = local.getNextValue();
+        runs[i + 1] = flag(local.isSmoothing());
     }
+    std::fill(value + i + 1, value + numSamples + 1, local.getTargetValue());
+    std::fill(runs + i + 1, runs + numSamples + 1, 0.0f);
+    ramp = local;
+    return {values.data(), running.data()};
 }
 
-template <bool LeftOn, int ClipMode>
+template <bool LeftOn, int ClipMode, bool Blends>
 void MixStage::mixDuringFades(const MixSettings& settings, float* samples, const float* band, const float* styled,
-                              const float* outgoing, int numSamples) noexcept
+                              const float* outgoing, RampTrack topology, RampTrack style, RampTrack bypass,
+                              int numSamples) noexcept
 {
     const float mix = settings.mix;
     const float outputGain = outputGainFactor(settings.outputGainDb);
@@ -125,41 +135,42 @@ void MixStage::mixDuringFades(const MixSettings& settings, float* samples, const
     const double bandShareDouble = addedBandShareDouble * static_cast<double>(mix);
     const bool effectOff = settings.effectOff;
 
-    const float* ranBefore = topologyRanBefore.data();
-    const float* before = topologyBefore.data();
-    const float* after = topologyAfter.data();
-    const float* runs = topologyRuns.data();
-    const float* styleWeight = styleAfter.data();
-    const float* styleFading = styleRuns.data();
-    const float* bypassWeight = bypassAfter.data();
-    const float* bypassFading = bypassRuns.data();
-
+    // Every value is loaded and both sides of every choice computed, so that the choices become selects.
     for (int i = 0; i < numSamples; ++i)
     {
         const float x = samples[i];
         const float f = band[i];
+        const float yNew = styled[i];
+        const float yOld = outgoing[i];
 
-        // The tap moves from the old topology's signal to the new one's while the topology ramp runs.
-        const float a0 = before[i];
+        // The tap moves from the old topology's signal to the new one's while the topology ramp runs (a0 is its
+        // value before this sample's step, a after it).
+        const float a0 = topology.values[i];
+        const float a = topology.values[i + 1];
         const float fadedTap = LeftOn ? a0 * x + (1.0f - a0) * f : a0 * f + (1.0f - a0) * x;
-        const float tap = ranBefore[i] != 0.0f ? fadedTap : (LeftOn ? x : f);
+        const float tap = Blends && topology.running[i] != 0.0f ? fadedTap : (LeftOn ? x : f);
 
-        const float w = styleWeight[i];
-        const float y = styleFading[i] != 0.0f ? w * styled[i] + (1.0f - w) * outgoing[i] : styled[i];
+        const float w = style.values[i + 1];
+        const float fadedStyle = w * yNew + (1.0f - w) * yOld;
+        const float y = Blends && style.running[i + 1] != 0.0f ? fadedStyle : yNew;
 
-        const float a = after[i];
         const float parallel = inputWeight * (dryShare * x + mix * tap + mix * y);
         const float added = compensation * (tapShare * tap + bandShare * y);
         float out;
         if constexpr (LeftOn)
-            out = runs[i] != 0.0f ? a * added + (1.0f - a) * parallel
-                                  : static_cast<float>(compensation * (tapShareDouble * tap + bandShareDouble * y));
+        {
+            const auto steady = static_cast<float>(compensation * (tapShareDouble * tap + bandShareDouble * y));
+            out = Blends && topology.running[i + 1] != 0.0f ? a * added + (1.0f - a) * parallel : steady;
+        }
         else
-            out = runs[i] != 0.0f ? a * parallel + (1.0f - a) * added : parallel;
+        {
+            out = Blends && topology.running[i + 1] != 0.0f ? a * parallel + (1.0f - a) * added : parallel;
+        }
 
         const float c = clip<ClipMode>(out * outputGain);
-        const float b = bypassWeight[i];
-        samples[i] = bypassFading[i] != 0.0f ? b * c + (1.0f - b) * x : (effectOff ? x : c);
+        const float b = bypass.values[i + 1];
+        const float fadedBypass = b * c + (1.0f - b) * x;
+        samples[i] = bypass.running[i + 1] != 0.0f ? fadedBypass : (effectOff ? x : c);
     }
 }
 
@@ -202,14 +213,26 @@ void MixStage::process(const MixSettings& settings, juce::SmoothedValue<float>& 
         return;
     }
 
-    computeRamps(styleRamp, numSamples);
+    const bool prePostRampWasRunning = prePostRamp.isSmoothing();
+    const bool styleRampWasRunning = styleRamp.isSmoothing();
+    const auto topology = track(prePostRamp, topologyValues, topologyRunning, numSamples);
+    const auto style = track(styleRamp, styleValues, styleRunning, numSamples);
+    const auto bypass = track(bypassRamp, bypassValues, bypassRunning, numSamples);
 
-    using Mixer = void (MixStage::*)(const MixSettings&, float*, const float*, const float*, const float*, int);
-    static constexpr Mixer mixers[2][3] = {
-        {&MixStage::mixDuringFades<false, noClip>, &MixStage::mixDuringFades<false, hardClipMode>,
-         &MixStage::mixDuringFades<false, softClipMode>},
-        {&MixStage::mixDuringFades<true, noClip>, &MixStage::mixDuringFades<true, hardClipMode>,
-         &MixStage::mixDuringFades<true, softClipMode>}};
-    (this->*mixers[settings.toggleLeftOn ? 1 : 0][clipMode])(settings, samples, band, styled, outgoing, numSamples);
+    using Mixer = void (MixStage::*)(const MixSettings&, float*, const float*, const float*, const float*, RampTrack,
+                                     RampTrack, RampTrack, int);
+    static constexpr Mixer mixers[2][2][3] = {
+        {{&MixStage::mixDuringFades<false, noClip, false>, &MixStage::mixDuringFades<false, hardClipMode, false>,
+          &MixStage::mixDuringFades<false, softClipMode, false>},
+         {&MixStage::mixDuringFades<false, noClip, true>, &MixStage::mixDuringFades<false, hardClipMode, true>,
+          &MixStage::mixDuringFades<false, softClipMode, true>}},
+        {{&MixStage::mixDuringFades<true, noClip, false>, &MixStage::mixDuringFades<true, hardClipMode, false>,
+          &MixStage::mixDuringFades<true, softClipMode, false>},
+         {&MixStage::mixDuringFades<true, noClip, true>, &MixStage::mixDuringFades<true, hardClipMode, true>,
+          &MixStage::mixDuringFades<true, softClipMode, true>}}};
+    const bool blends = prePostRampWasRunning || styleRampWasRunning;
+    (this->*mixers[settings.toggleLeftOn ? 1 : 0][blends ? 1 : 0][clipMode])(settings, samples, band, styled, outgoing,
+                                                                             topology, style, bypass, numSamples);
 }
+
 } // namespace zundrel

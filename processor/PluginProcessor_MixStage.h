@@ -92,22 +92,29 @@ public:
     float getLastBypassTarget() const noexcept { return lastBypassTarget; }
 
 private:
-    // One block's ramp values for one channel, computed ahead of the mix loop.
-    void computeRamps(juce::SmoothedValue<float>& styleRamp, int numSamples) noexcept;
+    // A ramp's values over one channel's block, computed ahead of the mix loop: entry 0 before the first step,
+    // entry i + 1 after step i, and whether the ramp was still running then (1 or 0 as a float, so that the mix loop
+    // vectorises). A ramp that is not running reads the shared all-zero track.
+    struct RampTrack
+    {
+        const float* values;
+        const float* running;
+    };
+    RampTrack track(juce::SmoothedValue<float>& ramp, std::vector<float>& values, std::vector<float>& running,
+                    int numSamples) noexcept;
 
-    template <bool LeftOn, int ClipMode>
+    // `Blends` false: only the bypass ramp runs, so the tap and the style need no blending.
+    template <bool LeftOn, int ClipMode, bool Blends>
     void mixDuringFades(const MixSettings& settings, float* samples, const float* band, const float* styled,
-                        const float* outgoing, int numSamples) noexcept;
+                        const float* outgoing, RampTrack topology, RampTrack style, RampTrack bypass,
+                        int numSamples) noexcept;
 
     juce::SmoothedValue<float> prePostRamp{0.0f};
     float lastToggleLeftTarget = -1.0f;
     juce::SmoothedValue<float> bypassRamp{0.0f};
     float lastBypassTarget = -1.0f;
 
-    // Per sample: the topology ramp's value before its step and whether it ran then, its value after the step and
-    // whether it still runs; the style and bypass ramps' values after their steps and whether they still run. Flags
-    // are 1 or 0 as floats so that the mix loop vectorises.
-    std::vector<float> topologyBefore, topologyRanBefore, topologyAfter, topologyRuns;
-    std::vector<float> styleAfter, styleRuns, bypassAfter, bypassRuns;
+    std::vector<float> topologyValues, topologyRunning, styleValues, styleRunning, bypassValues, bypassRunning;
+    std::vector<float> idleTrack;
 };
 } // namespace zundrel
