@@ -1,5 +1,7 @@
 #include "editor/KnobSlider.h"
 
+#include <cmath>
+
 namespace zundrel
 {
 
@@ -28,6 +30,31 @@ bool KnobSlider::keyPressed(const juce::KeyPress& key)
     const ScopedDragNotification gesture(*this);
     setValue(proportionOfLengthToValue(position), juce::sendNotificationSync);
     return true;
+}
+
+void KnobSlider::rememberValue(double value) noexcept
+{
+    const auto range = getRange();
+    double fitted = range.clipValue(value);
+    if (const double interval = getInterval(); interval > 0.0)
+        fitted = range.getStart() + interval * std::round((fitted - range.getStart()) / interval);
+    previousValue = latestValue = fitted;
+}
+
+void KnobSlider::startedDragging()
+{
+    inGesture = true;
+}
+
+void KnobSlider::stoppedDragging()
+{
+    inGesture = false;
+}
+
+void KnobSlider::valueChanged()
+{
+    previousValue = latestValue;
+    latestValue = getValue();
 }
 
 } // namespace zundrel

@@ -171,16 +171,17 @@ void QmSaturationPluginAudioProcessorEditor::configureKnobs()
     {
         zundrel::KnobSlider Editor::*slider;
         Knob knob;
+        const char* parameterId;
         int textBoxWidth;
     };
     // In the order the knobs are added.
     constexpr std::array<Setup, 6> knobs{{
-        {&Editor::outputGainSlider, Knob::outputGain, 40},
-        {&Editor::frequencySlider, Knob::frequency, 60},
-        {&Editor::resonanceSlider, Knob::resonance, 40},
-        {&Editor::bandwidthSlider, Knob::bandwidth, 60},
-        {&Editor::mixSlider, Knob::mix, 40},
-        {&Editor::driveSlider, Knob::drive, 40},
+        {&Editor::outputGainSlider, Knob::outputGain, zundrel::params::outputGain, 40},
+        {&Editor::frequencySlider, Knob::frequency, zundrel::params::frequency, 60},
+        {&Editor::resonanceSlider, Knob::resonance, zundrel::params::resonance, 40},
+        {&Editor::bandwidthSlider, Knob::bandwidth, zundrel::params::bandwidth, 60},
+        {&Editor::mixSlider, Knob::mix, zundrel::params::mix, 40},
+        {&Editor::driveSlider, Knob::drive, zundrel::params::inputGain, 40},
     }};
 
     // The step 0.01 of the percentage knobs, as the single-precision value widened.
@@ -221,6 +222,7 @@ void QmSaturationPluginAudioProcessorEditor::configureKnobs()
             break;
         }
 
+        slider.rememberValue(audioProcessor.apvts.getRawParameterValue(setup.parameterId)->load());
         addAndMakeVisible(slider);
         slider.addListener(this);
     }

@@ -134,9 +134,17 @@ void QmSaturationPluginAudioProcessorEditor::sliderValueChanged(juce::Slider* sl
 
         // The editor was added as listener after the attachment, so it runs first: the mirror holds the new value
         // before the attachment passes it on to the parameter.
-        const auto value = static_cast<float>(slider->getValue());
+        const auto& knob = this->*binding.slider;
+        const auto value = static_cast<float>(knob.getValue());
         if (binding.mirror != nullptr)
             (audioProcessor.*binding.mirror).store(value);
+
+        // A host echoing a value back through its own number format moves the knob by a rounding error; a change
+        // from outside that the knob's value text does not show is not reported.
+        const auto previousText =
+            zundrel::messages::knobValueText(binding.knob, static_cast<float>(knob.getPreviousValue()));
+        if (!knob.isChangedByUser() && previousText == zundrel::messages::knobValueText(binding.knob, value))
+            return;
 
         showAsNew(currentValueLabel, knobMessageOpacity);
         updateCurrentValueLabelWithString(zundrel::messages::knobMessage(binding.knob, value), knobMessageOpacity);

@@ -174,6 +174,39 @@ TEST(EditorControls, KnobsShowTheirValueAndFillTheMirrors)
     EXPECT_NEAR(valueOf(e.processor, id::outputGain), -6.0f, 1e-6f);
 }
 
+// A host that echoes the values back through its own number format (as VST3 hosts do when they sync the
+// controller) moves the knobs by rounding errors: nothing to report. A real change from outside is reported.
+TEST(EditorControls, KnobChangesFromOutsideAreShownOnlyWhenTheirValueTextChanges)
+{
+    OpenEditor e;
+    pumpMessages();
+    for (const auto knob : zundrel::messages::allKnobs)
+    {
+        auto* parameter = e.processor.apvts.getParameter(knob == Knob::frequency   ? id::frequency
+                                                         : knob == Knob::resonance ? id::resonance
+                                                         : knob == Knob::bandwidth ? id::bandwidth
+                                                         : knob == Knob::mix       ? id::mix
+                                                         : knob == Knob::drive     ? id::inputGain
+                                                                                   : id::outputGain);
+        const double echoed = static_cast<double>(parameter->getValue());
+        parameter->setValueNotifyingHost(static_cast<float>(echoed * (1.0 + 1e-6)));
+    }
+    pumpMessages();
+    EXPECT_EQ(labelText(*e), " ");
+
+    setFromHost(e.processor, id::outputGain, -6.0f);
+    EXPECT_EQ(labelText(*e), "Output Gain -6.0 dB");
+
+    // The user always gets an answer, even when the text stays the same.
+    auto& output = Access::knob(*e, Knob::outputGain);
+    Access::label(*e).setText(" ", juce::dontSendNotification);
+    {
+        const juce::Slider::ScopedDragNotification gesture(output);
+        output.setValue(-5.99, juce::sendNotificationSync);
+    }
+    EXPECT_EQ(labelText(*e), "Output Gain -6.0 dB");
+}
+
 TEST(EditorControls, StyleButtonsSelectExactlyOneStyle)
 {
     OpenEditor e;
