@@ -80,14 +80,15 @@ def compose_editor(R, G, scale, state):
         x, y, w, h = t(rect.x), t(rect.y), t(rect.width), t(rect.height)
         editor.alpha_composite(fit(image, w, h), (x, y))
 
+    # The editor's rule (editor/EditorLayout.cpp): separately truncated terms around the middle column.
+    x0 = t(G.editorSize[0] // 2) - t(G.styleButtonSide // 2)
+    p = t(G.styleRowPitch)
+    side = t(G.styleButtonSide)
+    middle = G.styleButtonCount // 2
     for i, colour in enumerate(STYLE_ORDER):
         lit = colour == state["style"]
-        x0 = t(570) - t(24)
-        p = t(60)
-        x = x0 + (i - 3) * p
-        side = t(48)
         img = R.image(colour + ("ButtonOnImage" if lit else "ButtonOffImage"))
-        editor.alpha_composite(fit(img, side, side), (x, t(299)))
+        editor.alpha_composite(fit(img, side, side), (x0 + (i - middle) * p, t(G.styleRowTop)))
     place(R.image("bypassOnImage" if state["bypass"] else "bypassOffImage"), G.bypassButtonBounds)
     place(R.image("switchKnobLeftImage" if state["left"] else "switchKnobRightImage"), G.toggleSwitchLeftBounds)
     place(R.image("switchKnobLeftImage" if state["right"] else "switchKnobRightImage"), G.toggleSwitchRightBounds)
@@ -101,10 +102,10 @@ def compose_editor(R, G, scale, state):
     text = Image.new("RGBA", editor.size)
     box = G.presetNameBox
     centred_text(text, (t(box.x), t(box.y), t(box.width), t(box.height)), state["preset"],
-                 R.font(round(19 * scale)), (255, 255, 255, 0x99))
+                 R.font(round(G.presetNameFontHeight * scale)), (255, 255, 255, 0x99))
     label = G.messageLabelBounds
     centred_text(text, (t(label.x), t(label.y), t(label.width), t(label.height)), state["message"],
-                 R.font({1.0: 18, 0.75: 14, 0.5: 9}[scale]), (250, 250, 210, 204))
+                 R.font(int(G.messageFontHeight * scale + 0.5)), (250, 250, 210, 204))
     editor.alpha_composite(text)
     return editor
 
