@@ -423,12 +423,3 @@ void QmSaturationPluginAudioProcessorEditor::timerCallback()
 
     volumeMeter.showLevels(audioProcessor.outputLevelLeft.load(), audioProcessor.outputLevelRight.load());
 }
-
-// The menus and the preset browser are built on top of this editor; until then these buttons open nothing.
-void QmSaturationPluginAudioProcessorEditor::showSettingsPopupMenu() {}
-
-void QmSaturationPluginAudioProcessorEditor::showPresetsPopupMenu() {}
-
-void QmSaturationPluginAudioProcessorEditor::cyclePresetRight() {}
-
-void QmSaturationPluginAudioProcessorEditor::cyclePresetLeft() {}

@@ -38,10 +38,14 @@ public:
     // the current scale to the meter and the label font.
     void resizeTheGUI(float scale);
 
+    // The menus and dialogs (SettingsMenu.cpp, PresetBrowser.cpp, PresetDialogs.cpp, AboutBox.cpp). Their callbacks
+    // hold safe pointers to the editor, so a window closed while one is open is never touched.
     void showSettingsPopupMenu();
     void showPresetsPopupMenu();
     void cyclePresetRight();
     void cyclePresetLeft();
+    void saveUserPreset();
+    void deletePreset();
 
     // Shows a message in the label at the given opacity, from where the timer fades it out, unless messages are
     // being held back (valueLabelHoldCount > 0), in which case it is swallowed and the count lowered.
@@ -69,6 +73,13 @@ private:
     void styleParameterChanged(float newValue);
     void clippingParameterChanged(float newValue);
     void switchClicked(const Switch& which);
+
+    void loadPresetFromBrowser(const juce::File& presetFile);
+    void prepareDialogLook();
+    void showOverwriteDialog(const juce::String& typedName);
+    void showFlowMessage(const juce::String& text);
+    void settingsMenuFinished(int result);
+    void showAboutBox();
 
     juce::String presetNameShown;
     int valueLabelHoldCount = 0;
