@@ -1,5 +1,8 @@
 #include "editor/AboutBox.h"
 
+#include "editor/PluginEditor.h"
+#include "editor/PresetDialogs.h"
+
 namespace zundrel::about
 {
 
@@ -35,3 +38,15 @@ std::optional<juce::URL> pageForResult(int result)
 }
 
 } // namespace zundrel::about
+
+void QmSaturationPluginAudioProcessorEditor::showAboutBox()
+{
+    prepareDialogLook();
+    dialogLookAndFeel.setTitle(zundrel::about::title);
+    zundrel::dialogs::showModal(zundrel::about::createAboutBox(), dialogLookAndFeel,
+                                [](int result, juce::AlertWindow&)
+                                {
+                                    if (const auto page = zundrel::about::pageForResult(result))
+                                        page->launchInDefaultBrowser();
+                                });
+}

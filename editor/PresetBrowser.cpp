@@ -1,5 +1,7 @@
 #include "editor/PresetBrowser.h"
 
+#include "editor/PluginEditor.h"
+#include "editor/PresetDialogs.h"
 #include "processor/PluginProcessor.h"
 #include "processor/PresetList.h"
 
@@ -85,3 +87,67 @@ std::optional<juce::File> stepCurrentPreset(QmSaturationPluginAudioProcessor& pr
 }
 
 } // namespace zundrel::browser
+
+using Editor = QmSaturationPluginAudioProcessorEditor;
+namespace browser = zundrel::browser;
+
+void QmSaturationPluginAudioProcessorEditor::showPresetsPopupMenu()
+{
+    const auto contents = browser::presetMenuContents(zundrel::presets::currentLocations());
+    if (!contents)
+    {
+        updateCurrentValueLabelWithString(browser::presetsAbsentMessage, zundrel::dialogs::messageOpacity);
+        return;
+    }
+
+    audioProcessor.refreshPresetsVectorWithoutUpdatingAPVTS();
+
+    popupMenuLookAndFeel.setMenuFont(
+        popupMenuLookAndFeel.getPopupMenuFont().withHeight(zundrel::dialogs::menuFontHeight(currentScale)));
+    popupMenuLookAndFeel.setBackgroundTile(popupTileImage);
+
+    // The entries' actions run after the menu has closed, by which time the window may have been closed too.
+    const SafePointer<Editor> editor(this);
+    auto menu = browser::buildPresetMenu(*contents,
+                                         [editor](const juce::File& file)
+                                         {
+                                             if (editor != nullptr)
+                                                 editor->loadPresetFromBrowser(file);
+                                         });
+    menu.setLookAndFeel(&popupMenuLookAndFeel);
+    menu.showMenuAsync(juce::PopupMenu::Options(),
+                       [editor](int result)
+                       {
+                           if (editor == nullptr)
+                               return;
+                           if (result == browser::saveResult)
+                               editor->saveUserPreset();
+                           else if (result == browser::deleteResult)
+                               editor->deletePreset();
+                       });
+}
+
+void QmSaturationPluginAudioProcessorEditor::loadPresetFromBrowser(const juce::File& presetFile)
+{
+    valueLabelHoldCount = browser::heldMessagesPerLoad;
+    audioProcessor.loadPreset(presetFile);
+    if (currentValueLabel.getAlpha() > 0.0f)
+        currentValueLabel.setAlpha(0.0f);
+    repaint();
+}
+
+void QmSaturationPluginAudioProcessorEditor::cyclePresetRight()
+{
+    if (const auto file = browser::stepCurrentPreset(audioProcessor, browser::Step::next))
+        loadPresetFromBrowser(*file);
+    else
+        repaint();
+}
+
+void QmSaturationPluginAudioProcessorEditor::cyclePresetLeft()
+{
+    if (const auto file = browser::stepCurrentPreset(audioProcessor, browser::Step::previous))
+        loadPresetFromBrowser(*file);
+    else
+        repaint();
+}

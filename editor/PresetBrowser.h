@@ -20,6 +20,9 @@ namespace zundrel::browser
 inline constexpr int saveResult = 1;
 inline constexpr int deleteResult = 2;
 
+// Messages that the parameter changes of a preset load would cause, swallowed so that the label stays quiet.
+inline constexpr int heldMessagesPerLoad = 9;
+
 inline constexpr const char* saveEntryText = "Save preset...";
 inline constexpr const char* userSubMenuText = "User";
 inline constexpr const char* deleteEntryText = "Delete preset";

@@ -1,5 +1,6 @@
 #include "editor/PresetDialogs.h"
 
+#include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "processor/PresetList.h"
 #include "processor/PresetLocations.h"
@@ -22,6 +23,25 @@ std::unique_ptr<juce::AlertWindow> createDialog(const juce::String& accessibleTi
 const juce::KeyPress returnKey{juce::KeyPress::returnKey};
 const juce::KeyPress escapeKey{juce::KeyPress::escapeKey};
 } // namespace
+
+void showModal(std::unique_ptr<juce::AlertWindow> window, juce::LookAndFeel& look,
+               std::function<void(int result, juce::AlertWindow& window)> onResult)
+{
+    window->setLookAndFeel(&look);
+    // The framework deletes the window after the callback; a safe pointer still guards the callback against a window
+    // deleted by anyone else first.
+    const juce::Component::SafePointer<juce::AlertWindow> shown(window.release());
+    shown->enterModalState(true,
+                           juce::ModalCallbackFunction::create(
+                               [shown, onResult = std::move(onResult)](int result)
+                               {
+                                   if (shown == nullptr)
+                                       return;
+                                   onResult(result, *shown);
+                                   shown->setLookAndFeel(nullptr);
+                               }),
+                           true);
+}
 
 std::unique_ptr<juce::AlertWindow> createSaveDialog()
 {
@@ -143,3 +163,77 @@ juce::String deleteNoticeText(DeleteOutcome outcome)
 }
 
 } // namespace zundrel::dialogs
+
+using Editor = QmSaturationPluginAudioProcessorEditor;
+namespace dialogs = zundrel::dialogs;
+
+void QmSaturationPluginAudioProcessorEditor::prepareDialogLook()
+{
+    dialogLookAndFeel.setScale(currentScale);
+    dialogLookAndFeel.setDialogFont(
+        dialogLookAndFeel.getAlertWindowFont().withHeight(dialogs::dialogFontHeight(currentScale)));
+    dialogLookAndFeel.setBackgroundTile(popupTileImage);
+}
+
+void QmSaturationPluginAudioProcessorEditor::showFlowMessage(const juce::String& text)
+{
+    if (text.isNotEmpty())
+        updateCurrentValueLabelWithString(text, dialogs::messageOpacity);
+}
+
+void QmSaturationPluginAudioProcessorEditor::saveUserPreset()
+{
+    prepareDialogLook();
+    dialogLookAndFeel.setTitle(dialogs::saveTitle);
+
+    auto window = dialogs::createSaveDialog();
+    auto* field = window->getTextEditor(dialogs::presetNameField);
+    const SafePointer<Editor> editor(this);
+    dialogs::showModal(std::move(window), dialogLookAndFeel,
+                       [editor](int result, juce::AlertWindow& shown)
+                       {
+                           if (editor == nullptr)
+                               return;
+                           const auto typed = dialogs::typedPresetName(shown);
+                           const auto step = dialogs::saveDialogFinished(editor->audioProcessor, result, typed);
+                           if (step == dialogs::SaveStep::confirmOverwrite)
+                               editor->showOverwriteDialog(typed);
+                           else
+                               editor->showFlowMessage(dialogs::saveMessage(step));
+                       });
+    // The name can be typed at once.
+    if (field != nullptr)
+        field->grabKeyboardFocus();
+}
+
+void QmSaturationPluginAudioProcessorEditor::showOverwriteDialog(const juce::String& typedName)
+{
+    prepareDialogLook();
+    dialogLookAndFeel.setTitle(dialogs::overwriteTitle);
+
+    const SafePointer<Editor> editor(this);
+    dialogs::showModal(dialogs::createOverwriteDialog(), dialogLookAndFeel,
+                       [editor, typedName](int result, juce::AlertWindow&)
+                       {
+                           if (editor != nullptr)
+                               editor->showFlowMessage(dialogs::saveMessage(
+                                   dialogs::overwriteDialogFinished(editor->audioProcessor, result, typedName)));
+                       });
+}
+
+void QmSaturationPluginAudioProcessorEditor::deletePreset()
+{
+    prepareDialogLook();
+
+    const auto outcome = dialogs::deleteCurrentPreset(audioProcessor);
+    if (const auto notice = dialogs::deleteNoticeText(outcome); notice.isNotEmpty())
+    {
+        dialogLookAndFeel.setTitle(dialogs::deleteTitle);
+        dialogs::showModal(dialogs::createDeleteNotice(notice), dialogLookAndFeel, [](int, juce::AlertWindow&) {});
+        return;
+    }
+
+    showFlowMessage(dialogs::deleteMessage(outcome));
+    if (outcome == dialogs::DeleteOutcome::deleted)
+        repaint();
+}

@@ -6,12 +6,33 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 class QmSaturationPluginAudioProcessor;
 
 namespace zundrel::dialogs
 {
+
+// Opacity of the status messages of the menus and dialogs.
+inline constexpr float messageOpacity = 0.8f;
+
+// The popup menus' font height at a GUI scale.
+constexpr float menuFontHeight(float scale) noexcept
+{
+    return 23.0f * scale;
+}
+
+// The dialog font's height at a GUI scale: 19 × scale, but never below 13.3 at 50 %, where it would be unreadable.
+constexpr float dialogFontHeight(float scale) noexcept
+{
+    return scale > 0.7f ? 19.0f * scale : 13.3f;
+}
+
+// Shows window modally and asynchronously in the given look, with the keyboard focus. onResult runs when it is
+// dismissed, with the result and the window; then the window is deleted.
+void showModal(std::unique_ptr<juce::AlertWindow> window, juce::LookAndFeel& look,
+               std::function<void(int result, juce::AlertWindow& window)> onResult);
 
 inline constexpr const char* presetNameField = "presetName";
 inline constexpr int maxPresetNameLength = 20;

@@ -1,6 +1,8 @@
 #include "editor/SettingsMenu.h"
 
 #include "editor/EditorLayout.h"
+#include "editor/PluginEditor.h"
+#include "editor/PresetDialogs.h"
 #include "processor/Parameters.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SettingsFile.h"
@@ -104,3 +106,37 @@ SettingsAction applySettingsResult(QmSaturationPluginAudioProcessor& processor, 
 }
 
 } // namespace zundrel::settings
+
+using Editor = QmSaturationPluginAudioProcessorEditor;
+
+void QmSaturationPluginAudioProcessorEditor::showSettingsPopupMenu()
+{
+    prepareDialogLook();
+    popupMenuLookAndFeel.setMenuFont(
+        popupMenuLookAndFeel.getPopupMenuFont().withHeight(zundrel::dialogs::menuFontHeight(currentScale)));
+    popupMenuLookAndFeel.setBackgroundTile(popupTileImage);
+
+    auto menu = zundrel::settings::buildSettingsMenu(zundrel::settings::settingsMenuItems(
+        audioProcessor.guiSize.load(), audioProcessor.oversamplingFactor.load(), audioProcessor.clippingOn.load()));
+    menu.setLookAndFeel(&popupMenuLookAndFeel);
+
+    const SafePointer<Editor> editor(this);
+    menu.showMenuAsync(juce::PopupMenu::Options()
+                           .withTargetComponent(&guiResizerButton)
+                           .withTargetScreenArea(guiResizerButton.getScreenBounds()),
+                       [editor](int result)
+                       {
+                           if (editor != nullptr)
+                               editor->settingsMenuFinished(result);
+                       });
+}
+
+void QmSaturationPluginAudioProcessorEditor::settingsMenuFinished(int result)
+{
+    const auto action = zundrel::settings::applySettingsResult(audioProcessor, result);
+    if (action.scale)
+        resizeTheGUI(*action.scale);
+    if (action.showAbout)
+        showAboutBox();
+    showFlowMessage(action.message);
+}
