@@ -18,10 +18,9 @@ juce::String aboutText()
         .joinIntoString("\n");
 }
 
-std::unique_ptr<juce::AlertWindow> createAboutBox()
+std::unique_ptr<juce::AlertWindow> createAboutBox(juce::LookAndFeel& look)
 {
-    auto window = std::make_unique<juce::AlertWindow>(juce::String(), aboutText(), juce::MessageBoxIconType::NoIcon);
-    window->setTitle(title);
+    auto window = dialogs::createDialog(look, title, aboutText(), juce::MessageBoxIconType::NoIcon);
     window->addButton("OK", okResult, juce::KeyPress(juce::KeyPress::returnKey));
     window->addButton("Check out our other plugins", catalogueResult);
     window->addButton("Video Tutorial", tutorialResult);
@@ -43,7 +42,7 @@ void QmSaturationPluginAudioProcessorEditor::showAboutBox()
 {
     prepareDialogLook();
     dialogLookAndFeel.setTitle(zundrel::about::title);
-    zundrel::dialogs::showModal(zundrel::about::createAboutBox(), dialogLookAndFeel,
+    zundrel::dialogs::showModal(zundrel::about::createAboutBox(dialogLookAndFeel),
                                 [](int result, juce::AlertWindow&)
                                 {
                                     if (const auto page = zundrel::about::pageForResult(result))

@@ -25,7 +25,7 @@ inline constexpr int tutorialResult = 3;
 juce::String aboutText();
 
 // The window: no title, no icon; "OK" (Return), "Check out our other plugins", "Video Tutorial".
-std::unique_ptr<juce::AlertWindow> createAboutBox();
+std::unique_ptr<juce::AlertWindow> createAboutBox(juce::LookAndFeel& look);
 
 // The page a button opens; none for "OK" (and Escape, or anything else).
 std::optional<juce::URL> pageForResult(int result);

@@ -10,24 +10,23 @@ namespace zundrel::dialogs
 
 namespace
 {
-// Alert windows get an empty window title: the dialog look paints its own. The accessibility title still names the
-// dialog for screen readers.
-std::unique_ptr<juce::AlertWindow> createDialog(const juce::String& accessibleTitle, const juce::String& message,
-                                                juce::MessageBoxIconType icon)
-{
-    auto window = std::make_unique<juce::AlertWindow>(juce::String(), message, icon);
-    window->setTitle(accessibleTitle);
-    return window;
-}
-
 const juce::KeyPress returnKey{juce::KeyPress::returnKey};
 const juce::KeyPress escapeKey{juce::KeyPress::escapeKey};
 } // namespace
 
-void showModal(std::unique_ptr<juce::AlertWindow> window, juce::LookAndFeel& look,
+std::unique_ptr<juce::AlertWindow> createDialog(juce::LookAndFeel& look, const juce::String& accessibleTitle,
+                                                const juce::String& message, juce::MessageBoxIconType icon)
+{
+    auto window = std::make_unique<juce::AlertWindow>(juce::String(), message, icon);
+    window->setLookAndFeel(&look);
+    // Screen readers still hear which dialog this is.
+    window->setTitle(accessibleTitle);
+    return window;
+}
+
+void showModal(std::unique_ptr<juce::AlertWindow> window,
                std::function<void(int result, juce::AlertWindow& window)> onResult)
 {
-    window->setLookAndFeel(&look);
     // The framework deletes the window after the callback; a safe pointer still guards the callback against a window
     // deleted by anyone else first.
     const juce::Component::SafePointer<juce::AlertWindow> shown(window.release());
@@ -43,9 +42,9 @@ void showModal(std::unique_ptr<juce::AlertWindow> window, juce::LookAndFeel& loo
                            true);
 }
 
-std::unique_ptr<juce::AlertWindow> createSaveDialog()
+std::unique_ptr<juce::AlertWindow> createSaveDialog(juce::LookAndFeel& look)
 {
-    auto window = createDialog(saveTitle, " ", juce::MessageBoxIconType::NoIcon);
+    auto window = createDialog(look, saveTitle, " ", juce::MessageBoxIconType::NoIcon);
     window->addTextEditor(presetNameField, {}, {}, false);
     if (auto* field = window->getTextEditor(presetNameField))
     {
@@ -57,17 +56,17 @@ std::unique_ptr<juce::AlertWindow> createSaveDialog()
     return window;
 }
 
-std::unique_ptr<juce::AlertWindow> createOverwriteDialog()
+std::unique_ptr<juce::AlertWindow> createOverwriteDialog(juce::LookAndFeel& look)
 {
-    auto window = createDialog(overwriteTitle, overwriteQuestion, juce::MessageBoxIconType::WarningIcon);
+    auto window = createDialog(look, overwriteTitle, overwriteQuestion, juce::MessageBoxIconType::WarningIcon);
     window->addButton("Yes", overwriteYesResult, returnKey);
     window->addButton("No", 0, escapeKey);
     return window;
 }
 
-std::unique_ptr<juce::AlertWindow> createDeleteNotice(const juce::String& message)
+std::unique_ptr<juce::AlertWindow> createDeleteNotice(juce::LookAndFeel& look, const juce::String& message)
 {
-    auto window = createDialog(deleteTitle, message, juce::MessageBoxIconType::WarningIcon);
+    auto window = createDialog(look, deleteTitle, message, juce::MessageBoxIconType::WarningIcon);
     window->addButton("OK", 1, returnKey);
     return window;
 }
@@ -186,10 +185,10 @@ void QmSaturationPluginAudioProcessorEditor::saveUserPreset()
     prepareDialogLook();
     dialogLookAndFeel.setTitle(dialogs::saveTitle);
 
-    auto window = dialogs::createSaveDialog();
+    auto window = dialogs::createSaveDialog(dialogLookAndFeel);
     auto* field = window->getTextEditor(dialogs::presetNameField);
     const SafePointer<Editor> editor(this);
-    dialogs::showModal(std::move(window), dialogLookAndFeel,
+    dialogs::showModal(std::move(window),
                        [editor](int result, juce::AlertWindow& shown)
                        {
                            if (editor == nullptr)
@@ -212,7 +211,7 @@ void QmSaturationPluginAudioProcessorEditor::showOverwriteDialog(const juce::Str
     dialogLookAndFeel.setTitle(dialogs::overwriteTitle);
 
     const SafePointer<Editor> editor(this);
-    dialogs::showModal(dialogs::createOverwriteDialog(), dialogLookAndFeel,
+    dialogs::showModal(dialogs::createOverwriteDialog(dialogLookAndFeel),
                        [editor, typedName](int result, juce::AlertWindow&)
                        {
                            if (editor != nullptr)
@@ -229,7 +228,7 @@ void QmSaturationPluginAudioProcessorEditor::deletePreset()
     if (const auto notice = dialogs::deleteNoticeText(outcome); notice.isNotEmpty())
     {
         dialogLookAndFeel.setTitle(dialogs::deleteTitle);
-        dialogs::showModal(dialogs::createDeleteNotice(notice), dialogLookAndFeel, [](int, juce::AlertWindow&) {});
+        dialogs::showModal(dialogs::createDeleteNotice(dialogLookAndFeel, notice), [](int, juce::AlertWindow&) {});
         return;
     }
 

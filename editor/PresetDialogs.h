@@ -29,10 +29,15 @@ constexpr float dialogFontHeight(float scale) noexcept
     return scale > 0.7f ? 19.0f * scale : 13.3f;
 }
 
-// Shows window modally and asynchronously in the given look, with the keyboard focus. onResult runs when it is
-// dismissed, with the result and the window; then the window is deleted.
-void showModal(std::unique_ptr<juce::AlertWindow> window, juce::LookAndFeel& look,
+// Shows window modally and asynchronously, with the keyboard focus. onResult runs when it is dismissed, with the
+// result and the window; then the window's look is reset and the window deleted.
+void showModal(std::unique_ptr<juce::AlertWindow> window,
                std::function<void(int result, juce::AlertWindow& window)> onResult);
+
+// An alert window without window title (the look paints its own), drawn by look. The look is set before anything
+// is added, since the window sizes its buttons and fields by the look in force when they are added.
+std::unique_ptr<juce::AlertWindow> createDialog(juce::LookAndFeel& look, const juce::String& accessibleTitle,
+                                                const juce::String& message, juce::MessageBoxIconType icon);
 
 inline constexpr const char* presetNameField = "presetName";
 inline constexpr int maxPresetNameLength = 20;
@@ -52,11 +57,11 @@ inline constexpr int saveButtonResult = 0;
 inline constexpr int overwriteYesResult = 1;
 
 // The save dialog: a one-space message, a 20-character name field, "Save" (Return) and "Cancel" (Escape).
-std::unique_ptr<juce::AlertWindow> createSaveDialog();
+std::unique_ptr<juce::AlertWindow> createSaveDialog(juce::LookAndFeel& look);
 // "Yes" (Return, result 1) and "No" (Escape, result 0).
-std::unique_ptr<juce::AlertWindow> createOverwriteDialog();
+std::unique_ptr<juce::AlertWindow> createOverwriteDialog(juce::LookAndFeel& look);
 // The refusal or failure notice of a delete, with "OK" (Return).
-std::unique_ptr<juce::AlertWindow> createDeleteNotice(const juce::String& message);
+std::unique_ptr<juce::AlertWindow> createDeleteNotice(juce::LookAndFeel& look, const juce::String& message);
 
 // The name typed into a save dialog; empty when it has no name field.
 juce::String typedPresetName(juce::AlertWindow& saveDialog);
