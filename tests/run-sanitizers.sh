@@ -2,17 +2,19 @@
 # Builds the library with clang under sanitizers in separate build folders and runs, bounded:
 #   fuzz: the two libFuzzer targets (AddressSanitizer + UndefinedBehaviorSanitizer), each for SECONDS seconds,
 #         seeded with the factory presets and saved states;
-#   tsan: the cross-thread preset-name test under ThreadSanitizer.
+#   tsan: the cross-thread preset-name test under ThreadSanitizer;
+#   editor: the editor closed while its menus and dialogs are open, under AddressSanitizer on a virtual display
+#           (built in the fuzz folder, whose library is already compiled for AddressSanitizer).
 #
-# Usage: tests/run-sanitizers.sh [all|fuzz|tsan] [SECONDS]      (defaults: all 60)
+# Usage: tests/run-sanitizers.sh [all|fuzz|tsan|editor] [SECONDS]      (defaults: all 60)
 # Build folders: $ZUNDREL_SANITIZER_BUILD_DIR/{fuzz,tsan}, default build-sanitizers/ in the repository.
 # Exit status is non-zero when a build fails, a fuzzer finds a crash, or the ThreadSanitizer test fails.
 set -euo pipefail
 
 mode="${1:-all}"
 seconds="${2:-60}"
-case "$mode" in all | fuzz | tsan) ;; *)
-    echo "usage: $0 [all|fuzz|tsan] [SECONDS]" >&2
+case "$mode" in all | fuzz | tsan | editor) ;; *)
+    echo "usage: $0 [all|fuzz|tsan|editor] [SECONDS]" >&2
     exit 2
     ;;
 esac
@@ -72,6 +74,23 @@ if [[ "$mode" == all || "$mode" == fuzz ]]; then
         fi
         rm -rf "$corpus"
     done
+fi
+
+if [[ "$mode" == all || "$mode" == editor ]]; then
+    mkdir -p "$build_root"
+    configure_and_build "$build_root/fuzz" ZUNDREL_FUZZ zundrel_asan_editor_tests
+    echo "== AddressSanitizer: closing the editor with menus and dialogs open"
+    # Leaks are not checked here: the X and font libraries keep caches until the process ends.
+    if ASAN_OPTIONS="abort_on_error=1:detect_leaks=0" \
+        UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$repo/tests/fuzz/ubsan.supp" \
+        bash "$repo/tests/with-xvfb.sh" "$build_root/fuzz/tests/sanitizers/zundrel_asan_editor_tests" \
+        > "$build_root/fuzz/asan_editor.log" 2>&1; then
+        echo "   passed"
+    else
+        echo "   FAILED (log: $build_root/fuzz/asan_editor.log)"
+        tail -n 80 "$build_root/fuzz/asan_editor.log"
+        status=1
+    fi
 fi
 
 if [[ "$mode" == all || "$mode" == tsan ]]; then

@@ -2,6 +2,7 @@
 
 #include "editor/PresetBrowser.h"
 #include "editor/PresetDialogs.h"
+#include "tests/unit/EditorTestAccess.h"
 #include "tests/unit/PresetTestSupport.h"
 
 #include <map>
@@ -346,4 +347,34 @@ TEST(DeleteFlow, FactoryRefusedUserDeletedVanishedReported)
     locations.presetFolder.deleteRecursively();
     p.refreshPresets();
     EXPECT_EQ(dialogs::deleteCurrentPreset(p), DeleteOutcome::noCurrentPreset);
+}
+
+TEST(EditorPresetButtons, ArrowsLoadQuietlyAndAMissingMarkerWithholdsTheMenu)
+{
+    TemporaryHome home;
+    const auto locations = home.locations();
+    OpenEditor e;
+    auto& label = EditorTestAccess::label(*e);
+    e->updateCurrentValueLabelWithString("Drive 50 %", 0.8f);
+
+    // Next from "Default preset" loads "Drums alive": its parameter changes report nothing, the label is hidden and
+    // the display follows at the next tick.
+    e->buttonClicked(&EditorTestAccess::presetsRightButton(*e));
+    EXPECT_EQ(e.processor.getPresetDisplayName(), "Drums alive");
+    EXPECT_EQ(label.getAlpha(), 0.0f);
+    EXPECT_EQ(label.getText(), "Drive 50 %");
+    e->timerCallback();
+    EXPECT_EQ(EditorTestAccess::presetNameShown(*e), "Drums alive");
+
+    // Previous twice wraps round to the last preset.
+    e->buttonClicked(&EditorTestAccess::presetsLeftButton(*e));
+    e->buttonClicked(&EditorTestAccess::presetsLeftButton(*e));
+    EXPECT_EQ(e.processor.getPresetDisplayName(), "Vocal telephone fx");
+
+    // Without the first-run marker the preset display answers with a message instead of a menu.
+    locations.firstRunMarker.deleteFile();
+    e->buttonClicked(&EditorTestAccess::presetsMenuButton(*e));
+    EXPECT_EQ(label.getText(), "Presets are absent");
+    EXPECT_NEAR(label.getAlpha(), 0.8f, 1.0f / 255.0f);
+    EXPECT_FALSE(juce::PopupMenu::dismissAllActiveMenus());
 }
