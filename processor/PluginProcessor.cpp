@@ -4,6 +4,7 @@
 #include "processor/PluginProcessor_ClippingAlgos.h"
 #include "processor/PluginProcessor_FilterStage.h"
 #include "processor/PluginProcessor_Oversampling.h"
+#include "processor/SwitchParameter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,7 +75,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout QmSaturationPluginAudioProce
             break;
         }
         case Kind::Bool:
-            layout.add(std::make_unique<juce::AudioParameterBool>(id, spec.name, spec.defaultValue > 0.5f));
+            layout.add(std::make_unique<zundrel::SwitchParameter>(id, spec.name, spec.defaultValue > 0.5f));
             break;
         case Kind::Choice:
         {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "processor/HostValuePublisher.h"
 #include "processor/Parameters.h"
 #include "processor/PluginProcessor_BandFilter.h"
 #include "processor/PluginProcessor_MixStage.h"
@@ -185,6 +186,9 @@ private:
     std::vector<float> bandScratch;
     std::vector<float> styledScratch;
     std::vector<float> outgoingScratch;
+
+    // Last, so that it is built after the parameters and stops listening to them first.
+    zundrel::HostValuePublisher hostValuePublisher{*this};
 
     friend struct ProcessorTestAccess;
 

@@ -98,7 +98,16 @@ TEST(Parameters, TableMatchesTheHostView)
     ASSERT_NE(style, nullptr);
     EXPECT_EQ(style->choices, juce::StringArray({"Radiant Curve", "Thermal Tone", "Warm Wave", "Sunset Haze",
                                                  "Blaze Harmonic", "Summertime", "Sizzle"}));
-    EXPECT_NE(dynamic_cast<juce::AudioParameterBool*>(p.apvts.getParameter("mClippingFlag")), nullptr);
+    for (const auto* id : {"mPrePostFilter", "bypassButtonParameterID", "toggleSwitchLeftParameterID",
+                           "toggleSwitchRightParameterID", "mClippingFlag"})
+    {
+        const auto* parameter = p.apvts.getParameter(id);
+        EXPECT_TRUE(parameter->isBoolean()) << id;
+        EXPECT_TRUE(parameter->isDiscrete()) << id;
+        EXPECT_EQ(parameter->getNumSteps(), 2) << id;
+        EXPECT_EQ(parameter->getText(1.0f, 100), "On") << id;
+        EXPECT_EQ(parameter->getText(0.0f, 100), "Off") << id;
+    }
     EXPECT_EQ(p.apvts.state.getType().toString(), "Parameters");
 }
 
