@@ -51,8 +51,9 @@ private:
     struct Stage
     {
         Cascade up, down;
-        float delay[2] = {0.0f, 0.0f}; // the downsampler's delayed-path output of the last sample, per channel
-        std::vector<float> frames;     // interleaved stereo output of the way up (all stages but the last)
+        alignas(8) float delay[2] = {0.0f,
+                                     0.0f}; // the downsampler's delayed-path output of the last sample, per channel
+        std::vector<float> frames;          // interleaved stereo output of the way up (all stages but the last)
     };
 
     std::vector<Stage> stages;
