@@ -34,8 +34,13 @@ constexpr float dialogFontHeight(float scale) noexcept
 void showModal(std::unique_ptr<juce::AlertWindow> window,
                std::function<void(int result, juce::AlertWindow& window)> onResult);
 
-// An alert window without window title (the look paints its own), drawn by look. The look is set before anything
-// is added, since the window sizes its buttons and fields by the look in force when they are added.
+// With a button of window focused, Left and Up move the keyboard focus to the previous button, Right and Down to the
+// next, wrapping round; false (key unused) for other keys or when no button has the focus.
+bool moveButtonFocus(juce::AlertWindow& window, const juce::KeyPress& key);
+
+// An alert window without window title (the look paints its own), drawn by look, whose arrow keys walk its buttons.
+// The look is set before anything is added, since the window sizes its buttons and fields by the look in force when
+// they are added.
 std::unique_ptr<juce::AlertWindow> createDialog(juce::LookAndFeel& look, const juce::String& accessibleTitle,
                                                 const juce::String& message, juce::MessageBoxIconType icon);
 

@@ -244,6 +244,86 @@ TEST_P(EditorWindows, DeleteNoticeForAFactoryPreset)
     EXPECT_TRUE(glow.existsAsFile());
 }
 
+// The text of the dialog's button that has the keyboard focus; empty when none has it.
+juce::String focusedButton(juce::AlertWindow& dialog)
+{
+    for (auto* child : dialog.getChildren())
+        if (auto* button = dynamic_cast<juce::Button*>(child); button != nullptr && button->hasKeyboardFocus(false))
+            return button->getButtonText();
+    return {};
+}
+
+TEST_P(EditorWindows, ArrowKeysWalkADialogsButtonsAndReturnPressesTheFocusedOne)
+{
+    TemporaryHome home;
+    const auto user = home.locations().userPresetFolder;
+    ShownEditor e(GetParam());
+
+    // The about box opens with "OK" focused; the arrows walk its three buttons both ways, wrapping round.
+    clickOn(Access::resizerButton(*e));
+    pressKey(juce::KeyPress::upKey);
+    pressKey(juce::KeyPress::upKey);
+    pressKey(juce::KeyPress::returnKey);
+    auto* about = openDialog();
+    ASSERT_NE(about, nullptr) << "no about box";
+    EXPECT_EQ(focusedButton(*about), "OK");
+    const std::pair<int, const char*> walk[] = {{juce::KeyPress::rightKey, "Check out our other plugins"},
+                                                {juce::KeyPress::downKey, "Video Tutorial"},
+                                                {juce::KeyPress::rightKey, "OK"},
+                                                {juce::KeyPress::leftKey, "Video Tutorial"},
+                                                {juce::KeyPress::upKey, "Check out our other plugins"}};
+    for (const auto& [key, expected] : walk)
+    {
+        EXPECT_TRUE(pressKey(key));
+        EXPECT_EQ(focusedButton(*about), expected);
+    }
+    pressKey(juce::KeyPress::escapeKey);
+    EXPECT_EQ(openDialog(), nullptr);
+
+    // In the save dialog the name field keeps every arrow for its caret; Tab reaches "Save", Right "Cancel", and
+    // Return presses "Cancel" although Return is also "Save"'s key.
+    e->saveUserPreset();
+    pumpMessages();
+    auto* save = openDialog();
+    ASSERT_NE(save, nullptr) << "no save dialog";
+    auto* field = save->getTextEditor(zundrel::dialogs::presetNameField);
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(field->hasKeyboardFocus(false));
+    field->insertTextAtCaret("Warm");
+    for (const int key : {juce::KeyPress::leftKey, juce::KeyPress::upKey, juce::KeyPress::downKey})
+    {
+        pressKey(key);
+        EXPECT_TRUE(field->hasKeyboardFocus(false));
+    }
+    pressKey(juce::KeyPress::leftKey);
+    EXPECT_EQ(field->getCaretPosition(), 3);
+    pressKey(juce::KeyPress::tabKey);
+    EXPECT_EQ(focusedButton(*save), "Save");
+    pressKey(juce::KeyPress::rightKey);
+    EXPECT_EQ(focusedButton(*save), "Cancel");
+    pressKey(juce::KeyPress::returnKey);
+    EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_FALSE(user.getChildFile("Warm.xml").exists());
+
+    // The overwrite question: Right moves from "Yes" to "No", and Return on "No" keeps the file.
+    ASSERT_TRUE(e.processor.savePresetToDisc("Warm"));
+    const auto first = user.getChildFile("Warm.xml").loadFileAsString();
+    e.processor.apvts.getParameter("mMix")->setValueNotifyingHost(0.75f);
+    e->saveUserPreset();
+    pumpMessages();
+    ASSERT_NE(openDialog(), nullptr);
+    openDialog()->getTextEditor(zundrel::dialogs::presetNameField)->setText("Warm");
+    pressKey(juce::KeyPress::returnKey);
+    auto* overwrite = openDialog();
+    ASSERT_NE(overwrite, nullptr) << "no overwrite question";
+    EXPECT_EQ(focusedButton(*overwrite), "Yes");
+    pressKey(juce::KeyPress::rightKey);
+    EXPECT_EQ(focusedButton(*overwrite), "No");
+    pressKey(juce::KeyPress::returnKey);
+    EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_EQ(user.getChildFile("Warm.xml").loadFileAsString(), first);
+}
+
 INSTANTIATE_TEST_SUITE_P(AtFullAndHalfSize, EditorWindows, ::testing::Values(1, 3),
                          [](const ::testing::TestParamInfo<int>& info)
                          { return info.param == 3 ? std::string("Half") : std::string("Full"); });
