@@ -131,6 +131,9 @@ void QmSaturationPluginAudioProcessorEditor::loadPresetFromBrowser(const juce::F
 {
     valueLabelHoldCount = browser::heldMessagesPerLoad;
     audioProcessor.loadPreset(presetFile);
+    // The load's parameter notifications have all arrived: on the message thread the attachments pass them on at
+    // once. A load that changed fewer values left part of the count, which would swallow the user's next messages.
+    valueLabelHoldCount = 0;
     if (currentValueLabel.getAlpha() > 0.0f)
         currentValueLabel.setAlpha(0.0f);
     repaint();

@@ -51,6 +51,7 @@ struct EditorTestAccess
     static juce::Label& label(Editor& e) { return e.currentValueLabel; }
     static VolumeMeter& meter(Editor& e) { return e.volumeMeter; }
     static int& holdCount(Editor& e) { return e.valueLabelHoldCount; }
+    static void loadFromBrowser(Editor& e, const juce::File& file) { e.loadPresetFromBrowser(file); }
     static float currentScale(const Editor& e) { return e.currentScale; }
     static const juce::String& presetNameShown(const Editor& e) { return e.presetNameShown; }
     static const juce::Image& styleOnImage(const Editor& e, int index) { return e.*styleImages(index).first; }

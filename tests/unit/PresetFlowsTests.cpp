@@ -378,3 +378,27 @@ TEST(EditorPresetButtons, ArrowsLoadQuietlyAndAMissingMarkerWithholdsTheMenu)
     EXPECT_NEAR(label.getAlpha(), 0.8f, 1.0f / 255.0f);
     EXPECT_FALSE(juce::PopupMenu::dismissAllActiveMenus());
 }
+
+TEST(EditorPresetButtons, ALoadChangingFewValuesLeavesTheNextMessagesShown)
+{
+    TemporaryHome home;
+    OpenEditor e;
+    auto& label = EditorTestAccess::label(*e);
+    auto& drive = EditorTestAccess::knob(*e, zundrel::messages::Knob::drive);
+    const auto preset = home.path().getChildFile("Only mix.xml");
+
+    // Loads that change one value or none: each is quiet, and the user's next knob move is shown.
+    for (const float mix : {51.0f / 127.0f, 51.0f / 127.0f})
+    {
+        writePreset(preset, mix);
+        EditorTestAccess::loadFromBrowser(*e, preset);
+        EXPECT_NEAR(mixValue(e.processor), mix, 1e-6f);
+        EXPECT_EQ(label.getAlpha(), 0.0f);
+        EXPECT_EQ(EditorTestAccess::holdCount(*e), 0);
+
+        drive.setValue(drive.getValue() > 0.5 ? 0.25 : 0.75, juce::sendNotificationSync);
+        EXPECT_EQ(label.getText(),
+                  zundrel::messages::knobMessage(zundrel::messages::Knob::drive, static_cast<float>(drive.getValue())));
+        EXPECT_GT(label.getAlpha(), 0.0f);
+    }
+}
