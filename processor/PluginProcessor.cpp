@@ -266,6 +266,10 @@ void QmSaturationPluginAudioProcessor::updateFilterStageForBlock()
 {
     // The lower edge glides one smoother step per block; a jump of a factor of 4 or more clears the filters.
     const float raw = parameterValues.frequency->load();
+    // Before the first block nothing has sounded at the prepared edge: a state or preset applied between prepare
+    // and the first block (as LV2 hosts restore a project or preset) starts there instead of gliding to it.
+    if (lastRawFrequency <= 0.0f)
+        frequencySmoother.setCurrentAndTargetValue(raw);
     frequencySmoother.setTargetValue(raw);
     const float lowEdge = frequencySmoother.getNextValue();
     if (zundrel::needsFilterReset(lastRawFrequency, raw))
