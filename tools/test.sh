@@ -9,5 +9,16 @@ if [ -f tests/run-sanitizers.sh ]; then
     bash tests/run-sanitizers.sh
 fi
 
+# The validators are optional: without them their tests are reported as skipped, never as passed.
+for validator in PLUGINVAL:pluginval LV2LINT:lv2lint; do
+    variable=${validator%%:*} name=${validator#*:}
+    found="${!variable:-$(command -v "$name" || true)}"
+    if [ -n "$found" ] && [ -x "$found" ]; then
+        echo "$name: $found"
+    else
+        echo "$name not found (set $variable or put it on PATH): its tests will be skipped"
+    fi
+done
+
 cd build
 bash ../tests/with-xvfb.sh ctest --output-on-failure -j2 --timeout 900

@@ -4,6 +4,9 @@
 Every glyph is drawn on a grid of round dots: rows 0..6 stand on the baseline, rows -1 and -2 hold descenders and the
 rows above 6 the accents of capitals. The output is deterministic: fixed timestamps, no other varying data.
 
+The typeface has a licence of its own, the SIL Open Font License, Version 1.1 (FONT_LICENSE below), which its name
+table carries; the plug-in that embeds it is under the GPL-3.0 (LICENSE at the repository's root).
+
 Usage: make_typeface.py OUTPUT.ttf
 """
 
@@ -23,6 +26,8 @@ ROW_PITCH = 100
 DOT_RADIUS = 37
 ASCENT = 850
 DESCENT = 250
+FONT_LICENSE = "This Font Software is licensed under the SIL Open Font License, Version 1.1."
+FONT_LICENSE_URL = "https://openfontlicense.org"
 # 2024-01-01 00:00:00 UTC in seconds since 1904-01-01, the font's fixed creation and modification date.
 FIXED_TIMESTAMP = 3786912000
 
@@ -294,8 +299,8 @@ def build(path):
             "psName": "ZundrelDot-Regular",
             "designer": "The Zundrel authors",
             "description": "Dot-matrix display face for the Zundrel plug-in, 5 x 7 dots.",
-            "licenseDescription": "This Font Software is licensed under the SIL Open Font License, Version 1.1.",
-            "licenseInfoURL": "https://openfontlicense.org",
+            "licenseDescription": FONT_LICENSE,
+            "licenseInfoURL": FONT_LICENSE_URL,
         },
         mac=False,
     )

@@ -1,5 +1,6 @@
-// Linked into JUCE's LV2 metadata helper: before its main runs, HOME is moved into the build tree, so that the
-// processor it instantiates installs its first-run preset library there and not in the builder's home folder.
+// Linked into JUCE's LV2 metadata helper and the LV2 preset generator: before their main runs, HOME is moved into the
+// build tree, so that the processors they instantiate install their first-run preset library there and not in the
+// builder's home folder.
 
 #include <cstdlib>
 #include <sys/stat.h>
