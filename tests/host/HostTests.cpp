@@ -340,6 +340,66 @@ TEST_P(HostedBinary, StateRoundTripsIntoASecondInstance)
     EXPECT_EQ(restoredState, state) << "the second instance saves what the first one saved";
 }
 
+// What the host reads back settles once the plug-in has processed a block (an LV2 plug-in reports values from its
+// blocks) and its message-thread timers have run (a switch announces the value it settled on).
+void settleHostValues(juce::AudioPluginInstance& plugin)
+{
+    juce::AudioBuffer<float> block(2, zundrel::hosttest::blockSize);
+    juce::MidiBuffer midi;
+    for (int round = 0; round < 3; ++round)
+    {
+        block.clear();
+        plugin.processBlock(block, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(150);
+    }
+}
+
+TEST_P(HostedBinary, SwitchesReadBackTheValueTheyActOn)
+{
+    const std::vector<const char*> switches{"mPrePostFilter", "bypassButtonParameterID", "toggleSwitchLeftParameterID",
+                                            "toggleSwitchRightParameterID", "mClippingFlag"};
+    auto hosted = load(GetParam());
+    ASSERT_NE(hosted->instance, nullptr) << hosted->error;
+    auto& plugin = *hosted->instance;
+    plugin.prepareToPlay(zundrel::hosttest::sampleRate, zundrel::hosttest::blockSize);
+
+    const auto writeAll = [&](const std::vector<float>& values)
+    {
+        for (size_t i = 0; i < switches.size(); ++i)
+            findParameter(plugin, switches[i])->setValueNotifyingHost(values[i]);
+        settleHostValues(plugin);
+    };
+    const auto expectAll = [&](const std::vector<float>& expected, const char* when)
+    {
+        for (size_t i = 0; i < switches.size(); ++i)
+            EXPECT_EQ(findParameter(plugin, switches[i])->getValue(), expected[i]) << switches[i] << " " << when;
+    };
+
+    // JUCE 7.0.5's LV2 host sends a toggled parameter to the plug-in already snapped (0.157 goes out as 0) but keeps
+    // the unsnapped value in its own cache, and a plug-in only reports values that changed; what such a host reads
+    // back right after its own write is therefore its own. The restore below holds for both formats.
+    const bool hostReadsBackSettledWrites = juce::String(GetParam()) == "VST3";
+
+    writeAll({0.157f, 0.157f, 0.157f, 0.157f, 0.157f});
+    if (hostReadsBackSettledWrites)
+        expectAll({0.0f, 0.0f, 0.0f, 0.0f, 0.0f}, "after a write of 0.157");
+    writeAll({0.58f, 0.58f, 0.58f, 0.58f, 0.58f});
+    if (hostReadsBackSettledWrites)
+        expectAll({1.0f, 1.0f, 1.0f, 1.0f, 1.0f}, "after a write of 0.58");
+
+    writeAll({0.157f, 0.58f, 0.916f, 0.3f, 0.7f});
+    juce::MemoryBlock state;
+    plugin.getStateInformation(state);
+    writeAll({0.916f, 0.3f, 0.157f, 0.58f, 0.2f});
+    if (hostReadsBackSettledWrites)
+        expectAll({1.0f, 0.0f, 0.0f, 1.0f, 0.0f}, "after the second writes");
+
+    plugin.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    settleHostValues(plugin);
+    expectAll({0.0f, 1.0f, 1.0f, 0.0f, 1.0f}, "after the restore");
+    plugin.releaseResources();
+}
+
 TEST_P(HostedBinary, MalformedStateChangesNothing)
 {
     auto hosted = load(GetParam());
