@@ -40,7 +40,8 @@ enum class Kind
     Choice
 };
 
-struct Spec
+// One parameter's description: its ID, name, kind, range and default.
+struct ParameterInfo
 {
     const char* id;
     const char* name;
@@ -49,26 +50,25 @@ struct Spec
     float max;
     float interval;
     float skew;
-    bool explicitAttributes; // built with an explicit, default-valued attributes object
-    float defaultValue;      // real value; 0/1 for bools, the index for the choice
+    float defaultValue; // real value; 0/1 for bools, the index for the choice
 };
 
 inline constexpr std::array<const char*, 7> styleNames{"Radiant Curve",  "Thermal Tone", "Warm Wave", "Sunset Haze",
                                                        "Blaze Harmonic", "Summertime",   "Sizzle"};
 
-inline constexpr std::array<Spec, 12> table{{
-    {frequency, "Frequency", Kind::Float, 20.0f, 20000.0f, 1.0f, 0.25f, false, DEFAULT_FREQUENCY},
-    {resonance, "Resonance", Kind::Float, 0.0f, 1.0f, step127, 1.0f, false, DEFAULT_RESONANCE},
-    {bandwidth, "Bandwidth", Kind::Float, 20.0f, 19000.0f, 1.0f, 0.25f, false, DEFAULT_BANDWIDTH},
-    {mix, "Mix", Kind::Float, 0.0f, 1.0f, step127, 1.0f, true, 0.6614173f},
-    {inputGain, "Drive", Kind::Float, 0.0f, 1.0f, step127, 1.0f, true, 0.8267717f},
-    {outputGain, "Output Gain", Kind::Float, -6.0f, 6.0f, 0.01f, 1.0f, true, 1.91f},
-    {prePostFilter, "Pre or Post Filter", Kind::Bool, 0.0f, 1.0f, 1.0f, 1.0f, false, 1.0f},
-    {saturationStyle, "Saturation Style", Kind::Choice, 0.0f, 6.0f, 1.0f, 1.0f, false, 0.0f},
-    {bypass, "Power Button", Kind::Bool, 0.0f, 1.0f, 1.0f, 1.0f, false, 1.0f},
-    {toggleLeft, "Pre-Post Filter", Kind::Bool, 0.0f, 1.0f, 1.0f, 1.0f, false, DEFUALT_PREPOSTFILTER ? 1.0f : 0.0f},
-    {toggleRight, "Hard-Soft Clip", Kind::Bool, 0.0f, 1.0f, 1.0f, 1.0f, false, 0.0f},
-    {clippingFlag, "Clipping On-Off", Kind::Bool, 0.0f, 1.0f, 1.0f, 1.0f, false, DEFAULT_CLIPPINGFLAG ? 1.0f : 0.0f},
+inline constexpr std::array<ParameterInfo, 12> table{{
+    {frequency, "Frequency", Kind::Float, 20.0f, 20000.0f, 1.0f, 0.25f, DEFAULT_FREQUENCY},
+    {resonance, "Resonance", Kind::Float, 0.0f, 1.0f, step127, 1.0f, DEFAULT_RESONANCE},
+    {bandwidth, "Bandwidth", Kind::Float, 20.0f, 19000.0f, 1.0f, 0.25f, DEFAULT_BANDWIDTH},
+    {mix, "Mix", Kind::Float, 0.0f, 1.0f, step127, 1.0f, 0.6614173f},
+    {inputGain, "Drive", Kind::Float, 0.0f, 1.0f, step127, 1.0f, 0.8267717f},
+    {outputGain, "Output Gain", Kind::Float, -6.0f, 6.0f, 0.01f, 1.0f, 1.91f},
+    {prePostFilter, "Pre or Post Filter", Kind::Bool, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f},
+    {saturationStyle, "Saturation Style", Kind::Choice, 0.0f, 6.0f, 1.0f, 1.0f, 0.0f},
+    {bypass, "Power Button", Kind::Bool, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f},
+    {toggleLeft, "Pre-Post Filter", Kind::Bool, 0.0f, 1.0f, 1.0f, 1.0f, DEFUALT_PREPOSTFILTER ? 1.0f : 0.0f},
+    {toggleRight, "Hard-Soft Clip", Kind::Bool, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f},
+    {clippingFlag, "Clipping On-Off", Kind::Bool, 0.0f, 1.0f, 1.0f, 1.0f, DEFAULT_CLIPPINGFLAG ? 1.0f : 0.0f},
 }};
 
 // Host index of a parameter ID, or -1.

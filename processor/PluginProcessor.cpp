@@ -59,31 +59,28 @@ juce::AudioProcessorValueTreeState::ParameterLayout QmSaturationPluginAudioProce
     using zundrel::params::Kind;
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    for (const auto& spec : zundrel::params::table)
+    for (const auto& info : zundrel::params::table)
     {
-        const juce::ParameterID id{spec.id, zundrel::params::versionHint};
-        switch (spec.kind)
+        const juce::ParameterID id{info.id, zundrel::params::versionHint};
+        switch (info.kind)
         {
         case Kind::Float:
         {
-            const juce::NormalisableRange<float> range{spec.min, spec.max, spec.interval, spec.skew};
-            if (spec.explicitAttributes)
-                layout.add(std::make_unique<juce::AudioParameterFloat>(id, spec.name, range, spec.defaultValue,
-                                                                       juce::AudioParameterFloatAttributes{}));
-            else
-                layout.add(std::make_unique<juce::AudioParameterFloat>(id, spec.name, range, spec.defaultValue));
+            const juce::NormalisableRange<float> range{info.min, info.max, info.interval, info.skew};
+            // The framework's default attributes: no unit label, automatable, its own value-to-text conversion.
+            layout.add(std::make_unique<juce::AudioParameterFloat>(id, info.name, range, info.defaultValue));
             break;
         }
         case Kind::Bool:
-            layout.add(std::make_unique<zundrel::SwitchParameter>(id, spec.name, spec.defaultValue > 0.5f));
+            layout.add(std::make_unique<zundrel::SwitchParameter>(id, info.name, info.defaultValue > 0.5f));
             break;
         case Kind::Choice:
         {
             juce::StringArray choices;
             for (const auto* style : zundrel::params::styleNames)
                 choices.add(style);
-            layout.add(std::make_unique<juce::AudioParameterChoice>(id, spec.name, choices,
-                                                                    static_cast<int>(spec.defaultValue)));
+            layout.add(std::make_unique<juce::AudioParameterChoice>(id, info.name, choices,
+                                                                    static_cast<int>(info.defaultValue)));
             break;
         }
         }

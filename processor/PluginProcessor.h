@@ -138,7 +138,7 @@ public:
     std::vector<std::string>::iterator currentPresetPosition{presetFilePaths.end()};
 
 private:
-    // Folder, settings file, factory presets and preset list, then the two settings (construction steps 4 and 5).
+    // Folder, settings file, factory presets and preset list, then the two settings.
     void prepareFirstTimeRunAndSettings();
 
     // Assigns both preset names under the lock, then raises presetNameChanged.

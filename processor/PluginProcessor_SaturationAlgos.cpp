@@ -71,7 +71,7 @@ float blazeLevel(float dp, float k) noexcept
     return std::max(0.0f, level);
 }
 
-float sizzleKk(float d, float kFifth) noexcept
+float sizzleLevel(float d, float kFifth) noexcept
 {
     return d < 0.7f ? kFifth + 0.5f * (0.7f - d) : kFifth;
 }
@@ -140,7 +140,7 @@ float summertime(float s, float d, float k) noexcept
 float sizzle(float s, float d, float k) noexcept
 {
     const auto kFifth = k / 5.0f;
-    const auto kk = sizzleKk(d, kFifth);
+    const auto kk = sizzleLevel(d, kFifth);
     const auto q = static_cast<double>(4.0f * d);
     const auto sd = static_cast<double>(s);
 
@@ -201,12 +201,12 @@ StyleParams makeStyleParams(int style, float d, float k) noexcept
     p.sizzleQ = q;
     p.sizzleSinPiQ = std::sin(pi * static_cast<double>(q));
     p.sizzleTanhPiQ = std::tanh(pi * static_cast<double>(q));
-    p.sizzle92d = 92.0f * d;
+    p.sizzleSteepDrive = 92.0f * d;
     p.sizzleSineAmp = 2.5f * d;
     p.sizzleSineRate = 12.5 * static_cast<double>(d);
     p.sizzleDivisor = 2.0f - p.kFifth;
     p.sizzleTaper = 1.0f - 0.45f * d;
-    p.sizzleKk = sizzleKk(d, p.kFifth);
+    p.sizzleLevel = sizzleLevel(d, p.kFifth);
     return p;
 }
 

@@ -43,28 +43,35 @@ struct StyleParams
     float d = 0.0f;
     float k = styleGain;
 
+    // "Radiant Curve", "Thermal Tone", "Warm Wave" and "Summertime": the H and W curves.
     float hTaper = 0.0f; // 1 - 0.3 d
     float hScale = 0.0f; // k (1 - 0.3 d)
     float hDrive = 0.0f; // 28 d + 3
     double wGain = 0.0;  // 1 + 0.7 d
     float wDrive = 0.0f; // c d of the W curve (20 d or 14 d)
     float halfK = 0.0f;  // 0.5 k
-    float hazeDrive = 0.0f;
-    float hazeCubic = 0.0f;
-    float hazeSine = 0.0f;
-    float kFifth = 0.0f;
-    float blazeA = 0.0f;
+
+    // "Sunset Haze".
+    float hazeDrive = 0.0f; // 0.2 + 0.4 d, the tanh's drive
+    float hazeCubic = 0.0f; // 2 d - 1, weight of the cubic term
+    float hazeSine = 0.0f;  // 0.5 d + 1.5, weight of the sine term
+    float kFifth = 0.0f;    // k / 5, also the "Sizzle" level
+
+    // "Blaze Harmonic", from its drive d' = max(0.3, d).
+    float blazeA = 0.0f;     // (8 (d' + 1) + 2) 2.1 d', the drive of its three terms
     float blazeTaper = 0.0f; // 1 - 0.1 d'
-    float blazeLevel = 0.0f;
+    float blazeLevel = 0.0f; // k, lowered by d' - 0.7 above d' = 0.7, never below 0
+
+    // "Sizzle", q = 4 d.
     float sizzleQ = 0.0f;
-    double sizzleSinPiQ = 0.0;
-    double sizzleTanhPiQ = 0.0;
-    float sizzle92d = 0.0f;
-    float sizzleSineAmp = 0.0f;  // 2.5 d
-    double sizzleSineRate = 0.0; // 12.5 d
-    float sizzleDivisor = 0.0f;  // 2 - k / 5
-    float sizzleTaper = 0.0f;    // 1 - 0.45 d
-    float sizzleKk = 0.0f;
+    double sizzleSinPiQ = 0.0;     // sin(pi q), weight of the linear term
+    double sizzleTanhPiQ = 0.0;    // tanh(pi q), weight of the steep term
+    float sizzleSteepDrive = 0.0f; // 92 d, the steep term's drive
+    float sizzleSineAmp = 0.0f;    // 2.5 d
+    double sizzleSineRate = 0.0;   // 12.5 d
+    float sizzleDivisor = 0.0f;    // 2 - k / 5
+    float sizzleTaper = 0.0f;      // 1 - 0.45 d
+    float sizzleLevel = 0.0f;      // k / 5, raised by 0.5 (0.7 - d) below d = 0.7
 };
 
 // Parameters of `style` for drive d (d already includes the "Sizzle" scale).

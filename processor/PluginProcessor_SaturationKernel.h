@@ -162,7 +162,7 @@ inline FloatBatch<Arch> sizzle(const StyleParams& p, FloatBatch<Arch> s) noexcep
     const auto [sLow, sHigh] = widen<Arch>(s);
     const auto t2 = narrow<Arch>(third * sLow * D(p.sizzleSinPiQ), third * sHigh * D(p.sizzleSinPiQ));
 
-    const auto [mLow, mHigh] = widen<Arch>(F(p.sizzle92d) * s);
+    const auto [mLow, mHigh] = widen<Arch>(F(p.sizzleSteepDrive) * s);
     const auto t3 = narrow<Arch>(third * mLow * D(p.sizzleTanhPiQ), third * mHigh * D(p.sizzleTanhPiQ));
 
     const D amp(static_cast<double>(p.sizzleSineAmp));
@@ -170,7 +170,7 @@ inline FloatBatch<Arch> sizzle(const StyleParams& p, FloatBatch<Arch> s) noexcep
     const auto t4 = narrow<Arch>(amp * xsimd::sin(rate * sLow), amp * xsimd::sin(rate * sHigh));
 
     const auto sum = t1 + t2 + t3 + t4;
-    return sum / F(p.sizzleDivisor) * F(p.sizzleTaper) * F(p.sizzleKk);
+    return sum / F(p.sizzleDivisor) * F(p.sizzleTaper) * F(p.sizzleLevel);
 }
 
 template <class Arch, class Curve>

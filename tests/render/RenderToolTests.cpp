@@ -205,26 +205,26 @@ const std::map<std::string, float>& drumsGlow()
 void expectDrumsGlow(const std::map<std::string, std::string>& listed, const std::string& except = {})
 {
     ASSERT_EQ(listed.size(), zundrel::params::table.size());
-    for (const auto& spec : zundrel::params::table)
+    for (const auto& info : zundrel::params::table)
     {
-        if (spec.id == except)
+        if (info.id == except)
             continue;
-        const float normalised = drumsGlow().at(spec.id);
-        const auto& text = listed.at(spec.id);
-        switch (spec.kind)
+        const float normalised = drumsGlow().at(info.id);
+        const auto& text = listed.at(info.id);
+        switch (info.kind)
         {
         case zundrel::params::Kind::Bool:
-            EXPECT_EQ(text, normalised > 0.5f ? "on" : "off") << spec.id;
+            EXPECT_EQ(text, normalised > 0.5f ? "on" : "off") << info.id;
             break;
         case zundrel::params::Kind::Choice:
             EXPECT_EQ(text, zundrel::params::styleNames[static_cast<std::size_t>(std::lround(normalised * 6.0f))])
-                << spec.id;
+                << info.id;
             break;
         case zundrel::params::Kind::Float:
         {
-            const juce::NormalisableRange<float> range{spec.min, spec.max, spec.interval, spec.skew};
+            const juce::NormalisableRange<float> range{info.min, info.max, info.interval, info.skew};
             const float real = range.snapToLegalValue(range.convertFrom0to1(normalised));
-            EXPECT_NEAR(std::stod(text), real, 1.0e-6 * std::max(1.0f, std::abs(real))) << spec.id;
+            EXPECT_NEAR(std::stod(text), real, 1.0e-6 * std::max(1.0f, std::abs(real))) << info.id;
             break;
         }
         }

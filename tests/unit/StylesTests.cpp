@@ -171,7 +171,7 @@ TEST(Styles, WorkedValues)
     EXPECT_FLOAT_EQ(styleDrive(sizzleStyle, 1.0f), 1.22f);
     EXPECT_EQ(styleDrive(3, 0.5f), 0.5f);
     const auto p = makeStyleParams(sizzleStyle, 1.22f);
-    EXPECT_FLOAT_EQ(p.sizzleKk, 0.17f);
+    EXPECT_FLOAT_EQ(p.sizzleLevel, 0.17f);
 }
 
 TEST(Styles, StyleValueMapsToIndex)

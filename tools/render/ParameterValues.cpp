@@ -21,8 +21,8 @@ bool equalsIgnoringCase(const std::string& a, const std::string& b)
 std::string allIds()
 {
     std::string ids;
-    for (const auto& spec : params::table)
-        ids += (ids.empty() ? "" : ", ") + std::string(spec.id);
+    for (const auto& info : params::table)
+        ids += (ids.empty() ? "" : ", ") + std::string(info.id);
     return ids;
 }
 
@@ -57,9 +57,9 @@ std::optional<float> parseStyle(const std::string& text)
 }
 } // namespace
 
-std::string unitOf(const params::Spec& spec)
+std::string unitOf(const params::ParameterInfo& info)
 {
-    const std::string id = spec.id;
+    const std::string id = info.id;
     if (id == params::frequency || id == params::bandwidth)
         return "Hz";
     if (id == params::outputGain)
@@ -67,9 +67,9 @@ std::string unitOf(const params::Spec& spec)
     return {};
 }
 
-std::string formatValue(const params::Spec& spec, float value)
+std::string formatValue(const params::ParameterInfo& info, float value)
 {
-    switch (spec.kind)
+    switch (info.kind)
     {
     case Kind::Bool:
         return value > 0.5f ? "on" : "off";
@@ -96,9 +96,9 @@ std::string formatValue(const params::Spec& spec, float value)
     }
 }
 
-std::string describeRange(const params::Spec& spec)
+std::string describeRange(const params::ParameterInfo& info)
 {
-    switch (spec.kind)
+    switch (info.kind)
     {
     case Kind::Bool:
         return "on or off";
@@ -107,8 +107,8 @@ std::string describeRange(const params::Spec& spec)
     case Kind::Float:
         break;
     }
-    const auto unit = unitOf(spec);
-    return formatValue(spec, spec.min) + " to " + formatValue(spec, spec.max) + (unit.empty() ? "" : " " + unit);
+    const auto unit = unitOf(info);
+    return formatValue(info, info.min) + " to " + formatValue(info, info.max) + (unit.empty() ? "" : " " + unit);
 }
 
 ParameterValueResult parseAssignment(const Assignment& assignment)
@@ -120,11 +120,11 @@ ParameterValueResult parseAssignment(const Assignment& assignment)
         result.error = "unknown parameter \"" + assignment.id + "\"; the parameter IDs are: " + allIds();
         return result;
     }
-    const auto& spec = params::table[static_cast<std::size_t>(index)];
-    const std::string id = spec.id;
+    const auto& info = params::table[static_cast<std::size_t>(index)];
+    const std::string id = info.id;
 
     std::optional<float> value;
-    switch (spec.kind)
+    switch (info.kind)
     {
     case Kind::Bool:
         value = parseSwitch(assignment.value);
@@ -141,9 +141,9 @@ ParameterValueResult parseAssignment(const Assignment& assignment)
     {
         const auto number = parseNumber(assignment.value);
         if (!number)
-            result.error = id + " needs a number from " + describeRange(spec) + ", not \"" + assignment.value + "\"";
-        else if (*number < spec.min || *number > spec.max)
-            result.error = id + "=" + assignment.value + " is out of range: use a number from " + describeRange(spec);
+            result.error = id + " needs a number from " + describeRange(info) + ", not \"" + assignment.value + "\"";
+        else if (*number < info.min || *number > info.max)
+            result.error = id + "=" + assignment.value + " is out of range: use a number from " + describeRange(info);
         else
             value = static_cast<float>(*number);
         break;
@@ -169,13 +169,13 @@ void applyParameterValues(QmSaturationPluginAudioProcessor& processor, const std
 std::string listParameters(QmSaturationPluginAudioProcessor& processor)
 {
     std::string text;
-    for (const auto& spec : params::table)
+    for (const auto& info : params::table)
     {
-        const float current = processor.apvts.getRawParameterValue(spec.id)->load();
-        const auto assignment = std::string(spec.id) + "=" + formatValue(spec, current);
-        const auto unit = unitOf(spec);
-        const auto description = std::string(spec.name) + ": " + describeRange(spec) + ", default " +
-                                 formatValue(spec, spec.defaultValue) + (unit.empty() ? "" : " " + unit);
+        const float current = processor.apvts.getRawParameterValue(info.id)->load();
+        const auto assignment = std::string(info.id) + "=" + formatValue(info, current);
+        const auto unit = unitOf(info);
+        const auto description = std::string(info.name) + ": " + describeRange(info) + ", default " +
+                                 formatValue(info, info.defaultValue) + (unit.empty() ? "" : " " + unit);
         char line[512];
         std::snprintf(line, sizeof(line), "%-44s %s\n", assignment.c_str(), description.c_str());
         text += line;

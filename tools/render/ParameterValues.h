@@ -30,13 +30,13 @@ struct ParameterValueResult
 ParameterValueResult parseAssignment(const Assignment& assignment);
 
 // "Hz", "dB" or empty.
-std::string unitOf(const params::Spec& spec);
+std::string unitOf(const params::ParameterInfo& info);
 
 // A real value as a host shows it: shortest decimal form for numbers, on/off, the style name.
-std::string formatValue(const params::Spec& spec, float value);
+std::string formatValue(const params::ParameterInfo& info, float value);
 
 // "20 to 20000 Hz", "on or off", "Radiant Curve, Thermal Tone, ...".
-std::string describeRange(const params::Spec& spec);
+std::string describeRange(const params::ParameterInfo& info);
 
 // Sets each value with host notification, as a host or the editor would, then refreshes the processor's mirrors.
 void applyParameterValues(QmSaturationPluginAudioProcessor& processor, const std::vector<ParameterValue>& values);
