@@ -10,9 +10,16 @@ artefacts=build/Zundrel_artefacts/Release
 mkdir -p "$HOME/.lv2" "$HOME/.vst3" "$HOME/.local/bin"
 rm -rf "$HOME/.lv2/Zundrel.lv2" "$HOME/.vst3/Zundrel.vst3"
 cp -r "$artefacts/LV2/Zundrel.lv2" "$HOME/.lv2/"
-cp -r "$artefacts/VST3/Zundrel.vst3" "$HOME/.vst3/"
+installed="$HOME/.lv2/Zundrel.lv2"
+# The build makes a VST3 only where the JUCE in use ships a VST3 SDK.
+if cmake --build build --target help | grep -E "(^|[[:space:]])Zundrel_VST3(:|$)" >/dev/null; then
+    cp -r "$artefacts/VST3/Zundrel.vst3" "$HOME/.vst3/"
+    installed="$installed, $HOME/.vst3/Zundrel.vst3"
+else
+    echo "No VST3 built (this JUCE ships no VST3 SDK): only the LV2 is installed"
+fi
 install -m 755 build/tools/zundrel-render "$HOME/.local/bin/zundrel-render"
-echo "Installed $HOME/.lv2/Zundrel.lv2, $HOME/.vst3/Zundrel.vst3 and $HOME/.local/bin/zundrel-render"
+echo "Installed $installed and $HOME/.local/bin/zundrel-render"
 case ":$PATH:" in
     *":$HOME/.local/bin:"*) ;;
     *) echo "($HOME/.local/bin is not on your PATH; add it to run zundrel-render by name)" ;;

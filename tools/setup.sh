@@ -34,5 +34,11 @@ jobs=$(nproc 2>/dev/null || echo 2)
 if [ ! -f build/CMakeCache.txt ]; then
     cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build build -j"$jobs" 2>&1 | grep -E "error|warning: .*\[-W" | grep -v "^/usr/share/juce/" || true
-cmake --build build -j"$jobs" >/dev/null
+# One build, its output kept in a log: the warnings of our own sources are shown, the whole log's tail on failure.
+log=build/build.log
+if ! cmake --build build -j"$jobs" >"$log" 2>&1; then
+    tail -n 80 "$log"
+    echo "build failed (full log: $log)" >&2
+    exit 1
+fi
+grep -E "warning: .*\[-W" "$log" | grep -v "^/usr/share/juce/" || true

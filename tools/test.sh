@@ -5,9 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh --for-tests
 
-if [ -f tests/run-sanitizers.sh ]; then
-    bash tests/run-sanitizers.sh
-fi
+bash tests/run-sanitizers.sh
 
 # The validators are optional: without them their tests are reported as skipped, never as passed.
 for validator in PLUGINVAL:pluginval LV2LINT:lv2lint; do
