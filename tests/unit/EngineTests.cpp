@@ -58,7 +58,8 @@ juce::AudioBuffer<float> signalBlock(int channels, int samples, int start, doubl
 // The chain one sample at a time, written from the behaviour the engine must have: mirrors read at the block
 // start, glide and reset of the lower edge, band edges, ramps armed per block and advanced channel after channel per
 // processed sample, the styles through their scalar forms, the two mix topologies, output gain, clipping and bypass,
-// all of it between the oversampler's way up and down when the factor is 2 or more.
+// all of it between the oversampler's way up and down when the factor is 2 or more. It is an independent model of
+// the engine, not a copy of its code: a change of the engine's behaviour must change this model too.
 struct ReferenceChain
 {
     double rate = 0.0;
@@ -384,18 +385,13 @@ TEST(Engine, LowerEdgeGlidesOverFortyEightBlocks)
 
 TEST(Engine, LatencyFollowsTheOversampler)
 {
-    for (int factor : {1, 2, 4, 8, 16, 3})
+    // The oversampler's latency rounded to whole base-rate samples; an invalid factor runs without oversampling.
+    for (const auto [factor, expected] : {std::pair{1, 0}, {2, 3}, {4, 4}, {8, 5}, {16, 5}, {3, 0}})
     {
         Processor p;
         p.oversamplingFactor.store(factor);
         p.prepareToPlay(48000.0, 256);
-        const auto oversampler = zundrel::makeOversampler(zundrel::validOversamplingFactor(factor));
-        const int expected = factor == 1 || factor == 3 ? 0 : juce::roundToInt(oversampler->getLatencyInSamples());
         EXPECT_EQ(p.getLatencySamples(), expected) << factor;
-        if (factor > 1 && factor != 3)
-        {
-            EXPECT_GT(p.getLatencySamples(), 0) << factor;
-        }
     }
 }
 

@@ -57,27 +57,27 @@ TEST(FilterStage, ResetOnlyOnJumpsOfFourOrMore)
 
 TEST(Oversampling, FactorsStagesAndLatency)
 {
-    const std::pair<int, int> valid[] = {{1, 0}, {2, 1}, {4, 2}, {8, 3}, {16, 4}};
-    float lastLatency = -1.0f;
-    for (auto [factor, stages] : valid)
+    // The oversampler's latency in base-rate samples, fractional and as reported to the host (rounded).
+    struct Case
     {
-        EXPECT_EQ(validOversamplingFactor(factor), factor);
-        EXPECT_EQ(oversamplingStages(factor), stages);
+        int factor;
+        int stages;
+        float latency;
+        int reported;
+    };
+    const Case valid[] = {
+        {1, 0, 0.0f, 0}, {2, 1, 3.137321f, 3}, {4, 2, 4.4326725f, 4}, {8, 3, 4.9513907f, 5}, {16, 4, 5.2107496f, 5}};
+    for (const auto& c : valid)
+    {
+        SCOPED_TRACE(c.factor);
+        EXPECT_EQ(validOversamplingFactor(c.factor), c.factor);
+        EXPECT_EQ(oversamplingStages(c.factor), c.stages);
 
-        const auto oversampler = makeOversampler(factor);
-        EXPECT_EQ(oversampler->getOversamplingFactor(), static_cast<size_t>(factor));
-
-        const auto latency = reportedLatencySamples(*oversampler);
-        if (factor == 1)
-        {
-            EXPECT_EQ(latency, 0);
-        }
-        else
-        {
-            EXPECT_EQ(latency, juce::roundToInt(oversampler->getLatencyInSamples()));
-            EXPECT_GT(oversampler->getLatencyInSamples(), lastLatency);
-        }
-        lastLatency = oversampler->getLatencyInSamples();
+        const auto oversampler = makeOversampler(c.factor);
+        EXPECT_EQ(oversampler->getOversamplingFactor(), static_cast<size_t>(c.factor));
+        if (c.factor > 1)
+            EXPECT_NEAR(oversampler->getLatencyInSamples(), c.latency, 1e-5f);
+        EXPECT_EQ(reportedLatencySamples(*oversampler), c.reported);
     }
 
     for (int invalid : {0, -4, 3, 5, 32, 1000})
