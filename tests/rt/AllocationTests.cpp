@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/PluginProcessor.h"
+#include "tests/unit/ProcessorTestHelpers.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -173,12 +174,7 @@ namespace
 {
 using Processor = QmSaturationPluginAudioProcessor;
 namespace id = zundrel::params;
-
-void setReal(Processor& p, const char* parameterId, float value)
-{
-    auto* parameter = p.apvts.getParameter(parameterId);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
+using zundrel::test::setReal;
 
 // Allocations made by processBlock for one block.
 long allocationsIn(Processor& p, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

@@ -4,6 +4,7 @@
 #include "processor/PluginProcessor_FilterStage.h"
 #include "processor/PluginProcessor_Oversampling.h"
 #include "processor/PluginProcessor_SaturationAlgos.h"
+#include "tests/unit/ProcessorTestHelpers.h"
 
 #include <array>
 #include <cmath>
@@ -18,23 +19,9 @@ namespace
 {
 using Processor = QmSaturationPluginAudioProcessor;
 namespace id = zundrel::params;
-
-void setReal(Processor& p, const char* parameterId, float value)
-{
-    auto* parameter = p.apvts.getParameter(parameterId);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
-
-float realValue(Processor& p, const char* parameterId)
-{
-    return p.apvts.getRawParameterValue(parameterId)->load();
-}
-
-void process(Processor& p, juce::AudioBuffer<float>& buffer)
-{
-    juce::MidiBuffer midi;
-    p.processBlock(buffer, midi);
-}
+using zundrel::test::process;
+using zundrel::test::realValue;
+using zundrel::test::setReal;
 
 // Two tones and a little deterministic noise per channel, loud enough to drive every style hard.
 float testSignal(int channel, int index, double rate, float amplitude = 0.9f)

@@ -2,6 +2,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "tests/unit/ProcessorTestAccess.h"
+#include "tests/unit/ProcessorTestHelpers.h"
 
 #include <cmath>
 #include <vector>
@@ -9,17 +10,9 @@
 namespace
 {
 using Processor = QmSaturationPluginAudioProcessor;
-
-void setReal(Processor& p, const char* id, float realValue)
-{
-    auto* parameter = p.apvts.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(realValue));
-}
-
-float realValue(Processor& p, const char* id)
-{
-    return p.apvts.getRawParameterValue(id)->load();
-}
+using zundrel::test::process;
+using zundrel::test::realValue;
+using zundrel::test::setReal;
 
 juce::AudioBuffer<float> constantBuffer(int channels, int samples, float value)
 {
@@ -27,12 +20,6 @@ juce::AudioBuffer<float> constantBuffer(int channels, int samples, float value)
     for (int c = 0; c < channels; ++c)
         juce::FloatVectorOperations::fill(buffer.getWritePointer(c), value, samples);
     return buffer;
-}
-
-void process(Processor& p, juce::AudioBuffer<float>& buffer)
-{
-    juce::MidiBuffer midi;
-    p.processBlock(buffer, midi);
 }
 
 // Neutral settings for checking the mix algebra: 0 dB output, clipping off, effect on.
