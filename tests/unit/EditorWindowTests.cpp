@@ -325,5 +325,5 @@ TEST_P(EditorWindows, ArrowKeysWalkADialogsButtonsAndReturnPressesTheFocusedOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(AtFullAndHalfSize, EditorWindows, ::testing::Values(1, 3),
-                         [](const ::testing::TestParamInfo<int>& info)
-                         { return info.param == 3 ? std::string("Half") : std::string("Full"); });
+                         [](const ::testing::TestParamInfo<int>& sizeInfo)
+                         { return sizeInfo.param == 3 ? std::string("Half") : std::string("Full"); });

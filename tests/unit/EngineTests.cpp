@@ -373,7 +373,7 @@ TEST(Engine, LowerEdgeGlidesOverFortyEightBlocks)
 TEST(Engine, LatencyFollowsTheOversampler)
 {
     // The oversampler's latency rounded to whole base-rate samples; an invalid factor runs without oversampling.
-    for (const auto [factor, expected] : {std::pair{1, 0}, {2, 3}, {4, 4}, {8, 5}, {16, 5}, {3, 0}})
+    for (const auto& [factor, expected] : {std::pair{1, 0}, {2, 3}, {4, 4}, {8, 5}, {16, 5}, {3, 0}})
     {
         Processor p;
         p.oversamplingFactor.store(factor);

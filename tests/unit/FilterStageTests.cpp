@@ -76,7 +76,9 @@ TEST(Oversampling, FactorsStagesAndLatency)
         const auto oversampler = makeOversampler(c.factor);
         EXPECT_EQ(oversampler->getOversamplingFactor(), static_cast<size_t>(c.factor));
         if (c.factor > 1)
+        {
             EXPECT_NEAR(oversampler->getLatencyInSamples(), c.latency, 1e-5f);
+        }
         EXPECT_EQ(reportedLatencySamples(*oversampler), c.reported);
     }
 
