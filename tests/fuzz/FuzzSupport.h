@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/PluginProcessor.h"
+#include "tests/support/TemporaryHome.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,9 +21,8 @@ inline QmSaturationPluginAudioProcessor& processorForFuzzing()
 {
     static auto* processor = []
     {
-        const auto home = juce::File::createTempFile("zundrel-fuzz-home");
-        home.createDirectory();
-        setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+        static auto* home = new zundrel::test::TemporaryHome("zundrel-fuzz-home");
+        juce::ignoreUnused(home);
         static auto* juceInitialiser = new juce::ScopedJuceInitialiser_GUI();
         juce::ignoreUnused(juceInitialiser);
         return new QmSaturationPluginAudioProcessor();

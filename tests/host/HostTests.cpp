@@ -7,6 +7,7 @@
 
 #include "tests/host/TestSignal.h"
 #include "tests/host/WindowCapture.h"
+#include "tests/support/TemporaryHome.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -713,16 +714,11 @@ int main(int argc, char** argv)
 
     // JUCE's LV2 host only searches ~/.lv2 and the system folders, so the bundle goes into a temporary HOME,
     // which also keeps the plug-in's preset folder away from the real documents folder.
-    tempHome = juce::File::createTempFile("zundrel-host-home");
+    const zundrel::test::TemporaryHome home("zundrel-host-home");
+    tempHome = home.path();
     tempHome.getChildFile(".lv2").createDirectory();
     lv2Bundle.copyDirectoryTo(tempHome.getChildFile(".lv2").getChildFile(lv2Bundle.getFileName()));
-    setenv("HOME", tempHome.getFullPathName().toRawUTF8(), 1);
 
-    int result = 0;
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        result = RUN_ALL_TESTS();
-    }
-    tempHome.deleteRecursively();
-    return result;
+    const juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
 }

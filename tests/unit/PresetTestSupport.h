@@ -7,45 +7,18 @@
 #include "processor/PresetLocations.h"
 #include "processor/SettingsFile.h"
 #include "processor/StateBlobValidation.h"
+#include "tests/support/TemporaryHome.h"
 
 #include <array>
-#include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
-// Points HOME (and with it the framework's documents folder) at a fresh empty folder for the lifetime of the
-// object, so a test that constructs a processor never sees the real documents folder or another test's files.
-class TemporaryHome
+// A temporary HOME (see tests/support/TemporaryHome.h) with the preset library's places below it.
+class TemporaryHome : public zundrel::test::TemporaryHome
 {
 public:
-    TemporaryHome()
-    {
-        if (const char* previous = std::getenv("HOME"))
-            previousHome = previous;
-        folder.createDirectory();
-        setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~TemporaryHome()
-    {
-        if (previousHome)
-            setenv("HOME", previousHome->c_str(), 1);
-        else
-            unsetenv("HOME");
-        folder.deleteRecursively();
-    }
-
-    TemporaryHome(const TemporaryHome&) = delete;
-    TemporaryHome& operator=(const TemporaryHome&) = delete;
-
-    const juce::File& path() const { return folder; }
     zundrel::presets::Locations locations() const { return zundrel::presets::locationsBelow(documents()); }
-    juce::File documents() const { return folder.getChildFile("Documents"); }
-
-private:
-    juce::File folder = juce::File::createTempFile("zundrel-test-home");
-    std::optional<std::string> previousHome;
+    juce::File documents() const { return path().getChildFile("Documents"); }
 };
 
 // The factory presets' normalised values as the preset documents must hold them, in the column order below;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
-#include <cstdlib>
+#include "tests/support/TemporaryHome.h"
 
 // The main of every test executable: tests run with HOME in a fresh temporary folder (which child processes, such as
 // the renderer under test, inherit), so nothing can reach the real user's documents folder, and with JUCE's message
@@ -10,15 +10,7 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
 
-    const auto home = juce::File::createTempFile("zundrel-home");
-    home.createDirectory();
-    setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
-
-    int result = 0;
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        result = RUN_ALL_TESTS();
-    }
-    home.deleteRecursively();
-    return result;
+    const zundrel::test::TemporaryHome home("zundrel-home");
+    const juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
 }
