@@ -2,8 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <cmath>
-#include <cstdint>
+#include "tests/support/TestSignal.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,16 +20,7 @@ constexpr int numChannels = 2;
 // A sine pair with a little deterministic noise, loud enough to drive the saturation.
 inline float inputSample(int channel, int index)
 {
-    std::uint32_t state =
-        static_cast<std::uint32_t>(index) * 747796405u + static_cast<std::uint32_t>(channel) * 2891336453u;
-    state ^= state >> 16;
-    state *= 0x7feb352du;
-    state ^= state >> 15;
-    const float noise = static_cast<float>(state & 0xffffu) / 65535.0f - 0.5f;
-    const double t = index / sampleRate;
-    const double tone = 0.6 * std::sin(2.0 * 3.14159265358979 * (channel == 0 ? 220.0 : 331.0) * t) +
-                        0.2 * std::sin(2.0 * 3.14159265358979 * 3150.0 * t);
-    return static_cast<float>(tone) + 0.05f * noise;
+    return static_cast<float>(test::toneAndNoise({220.0, 331.0, 0.6, 3150.0, 0.2, 0.05}, channel, index, sampleRate));
 }
 
 // Parameter settings as (ID, value text in the parameter's real units or choice name), applied before the first

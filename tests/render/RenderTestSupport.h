@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "tests/support/TestSignal.h"
+
 #include <cmath>
 #include <cstdint>
 #include <fcntl.h>
@@ -101,17 +103,9 @@ inline std::set<std::string> namesIn(const juce::File& folder)
 // the filters and the clipper all have work to do.
 inline float testSample(int channel, int index, double sampleRate)
 {
-    std::uint32_t state =
-        static_cast<std::uint32_t>(index) * 747796405u + static_cast<std::uint32_t>(channel) * 2891336453u;
-    state ^= state >> 16;
-    state *= 0x7feb352du;
-    state ^= state >> 15;
-    const double noise = static_cast<double>(state & 0xffffu) / 65535.0 - 0.5;
-    const double t = index / sampleRate;
-    const double tone = 0.5 * std::sin(2.0 * 3.14159265358979 * (channel == 0 ? 110.0 : 165.0) * t) +
-                        0.2 * std::sin(2.0 * 3.14159265358979 * 2500.0 * t);
     const double click = index % 9000 < 40 ? 0.35 : 0.0;
-    return static_cast<float>(tone + 0.05 * noise + click);
+    return static_cast<float>(
+        zundrel::test::toneAndNoise({110.0, 165.0, 0.5, 2500.0, 0.2, 0.05}, channel, index, sampleRate) + click);
 }
 
 inline juce::AudioBuffer<float> testSignal(int channels, int frames, double sampleRate)

@@ -4,6 +4,7 @@
 #include "processor/PluginProcessor_FilterStage.h"
 #include "processor/PluginProcessor_Oversampling.h"
 #include "processor/PluginProcessor_SaturationAlgos.h"
+#include "tests/support/TestSignal.h"
 #include "tests/unit/ProcessorTestHelpers.h"
 
 #include <array>
@@ -26,11 +27,8 @@ using zundrel::test::setReal;
 // Two tones and a little deterministic noise per channel, loud enough to drive every style hard.
 float testSignal(int channel, int index, double rate, float amplitude = 0.9f)
 {
-    const double t = index / rate;
-    const double tone = std::sin(2.0 * juce::MathConstants<double>::pi * (channel == 0 ? 110.0 : 147.0) * t) +
-                        0.35 * std::sin(2.0 * juce::MathConstants<double>::pi * 2750.0 * t);
-    const auto noise = static_cast<float>((index * 7919 + channel * 104729) % 1000) / 1000.0f - 0.5f;
-    return amplitude * (0.75f * static_cast<float>(tone) + 0.05f * noise);
+    const auto sample = zundrel::test::toneAndNoise({110.0, 147.0, 0.75, 2750.0, 0.2625, 0.05}, channel, index, rate);
+    return amplitude * static_cast<float>(sample);
 }
 
 juce::AudioBuffer<float> signalBlock(int channels, int samples, int start, double rate, float amplitude = 0.9f)
