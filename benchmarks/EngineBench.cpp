@@ -9,38 +9,29 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-// The whole processBlock with default parameters except the style, stereo 512-sample blocks at 48 kHz. The
-// counter x_realtime is seconds of audio processed per second of CPU time.
-void processBlockAtFactor(benchmark::State& state)
+// One processor at a factor with a fixed stereo test block, stereo 512-sample blocks at 48 kHz.
+struct EngineUnderTest
 {
-    const auto style = static_cast<int>(state.range(0));
-    const auto factor = static_cast<int>(state.range(1));
-
-    QmSaturationPluginAudioProcessor processor;
-    processor.oversamplingFactor.store(factor);
-    processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
-    processor.prepareToPlay(sampleRate, blockSize);
-    auto* styleParameter = processor.apvts.getParameter(zundrel::params::saturationStyle);
-    styleParameter->setValueNotifyingHost(styleParameter->convertTo0to1(static_cast<float>(style)));
-
-    juce::AudioBuffer<float> source(2, blockSize);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < blockSize; ++i)
-            source.setSample(c, i,
-                             0.5f * std::sin(0.0577f * static_cast<float>(i + 7 * c)) +
-                                 0.2f * std::sin(0.413f * static_cast<float>(i)));
-
-    juce::AudioBuffer<float> buffer(2, blockSize);
-    juce::MidiBuffer midi;
-
-    // Past the first style fade-in, so that the steady state is measured.
-    for (int warm = 0; warm < 8; ++warm)
+    explicit EngineUnderTest(int factor)
     {
-        buffer.makeCopyOf(source, true);
-        processor.processBlock(buffer, midi);
+        processor.oversamplingFactor.store(factor);
+        processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
+        processor.prepareToPlay(sampleRate, blockSize);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                source.setSample(c, i,
+                                 0.5f * std::sin(0.0577f * static_cast<float>(i + 7 * c)) +
+                                     0.2f * std::sin(0.413f * static_cast<float>(i)));
     }
 
-    for (auto _ : state)
+    // Past the first style fade-in, so that the steady state is measured.
+    void warmUp()
+    {
+        for (int warm = 0; warm < 8; ++warm)
+            processBlock();
+    }
+
+    void processBlock()
     {
         for (int c = 0; c < 2; ++c)
             buffer.copyFrom(c, 0, source, c, 0, blockSize);
@@ -48,40 +39,45 @@ void processBlockAtFactor(benchmark::State& state)
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
 
+    QmSaturationPluginAudioProcessor processor;
+    juce::AudioBuffer<float> source{2, blockSize};
+    juce::AudioBuffer<float> buffer{2, blockSize};
+    juce::MidiBuffer midi;
+};
+
+// The counter x_realtime is seconds of audio processed per second of CPU time.
+void reportRealtime(benchmark::State& state)
+{
     state.counters["x_realtime"] =
         benchmark::Counter(blockSize / sampleRate, benchmark::Counter::kIsIterationInvariantRate);
 }
+
+// The whole processBlock with default parameters except the style.
+void processBlockAtFactor(benchmark::State& state)
+{
+    const auto style = static_cast<int>(state.range(0));
+    EngineUnderTest engine(static_cast<int>(state.range(1)));
+    auto* styleParameter = engine.processor.apvts.getParameter(zundrel::params::saturationStyle);
+    styleParameter->setValueNotifyingHost(styleParameter->convertTo0to1(static_cast<float>(style)));
+    engine.warmUp();
+
+    for (auto _ : state)
+        engine.processBlock();
+    reportRealtime(state);
+}
+
 // processBlock with default parameters while a crossfade runs all the time: every block flips the bypass switch
 // (kind 1), the mix topology (kind 2) or the style between its first two entries (kind 3), so the ramp restarts
 // at every block; kind 0 is the steady state for comparison.
 void processBlockDuringCrossfade(benchmark::State& state)
 {
-    const auto factor = static_cast<int>(state.range(0));
     const auto kind = static_cast<int>(state.range(1));
-
-    QmSaturationPluginAudioProcessor processor;
-    processor.oversamplingFactor.store(factor);
-    processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
-    processor.prepareToPlay(sampleRate, blockSize);
-
-    juce::AudioBuffer<float> source(2, blockSize);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < blockSize; ++i)
-            source.setSample(c, i,
-                             0.5f * std::sin(0.0577f * static_cast<float>(i + 7 * c)) +
-                                 0.2f * std::sin(0.413f * static_cast<float>(i)));
-
-    juce::AudioBuffer<float> buffer(2, blockSize);
-    juce::MidiBuffer midi;
-    for (int warm = 0; warm < 8; ++warm)
-    {
-        buffer.makeCopyOf(source, true);
-        processor.processBlock(buffer, midi);
-    }
+    EngineUnderTest engine(static_cast<int>(state.range(0)));
+    engine.warmUp();
 
     const char* const switched[] = {nullptr, zundrel::params::bypass, zundrel::params::toggleLeft,
                                     zundrel::params::saturationStyle};
-    auto* parameter = switched[kind] != nullptr ? processor.apvts.getParameter(switched[kind]) : nullptr;
+    auto* parameter = switched[kind] != nullptr ? engine.processor.apvts.getParameter(switched[kind]) : nullptr;
     // Two values with a ramp between them, the first one away from the default.
     const float values[] = {kind == 3 ? 1.0f / 6.0f : 0.0f, kind == 3 ? 0.0f : 1.0f};
     int flip = 0;
@@ -93,14 +89,9 @@ void processBlockDuringCrossfade(benchmark::State& state)
             parameter->setValueNotifyingHost(values[flip]);
             flip ^= 1;
         }
-        for (int c = 0; c < 2; ++c)
-            buffer.copyFrom(c, 0, source, c, 0, blockSize);
-        processor.processBlock(buffer, midi);
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        engine.processBlock();
     }
-
-    state.counters["x_realtime"] =
-        benchmark::Counter(blockSize / sampleRate, benchmark::Counter::kIsIterationInvariantRate);
+    reportRealtime(state);
 }
 
 } // namespace
