@@ -370,25 +370,51 @@ void QmSaturationPluginAudioProcessor::processSlice(juce::dsp::AudioBlock<float>
     const int workSamples = static_cast<int>(work.getNumSamples());
     const int channels = std::min({numInputChannels, static_cast<int>(work.getNumChannels()), 2});
 
-    // The recursive filters first, both channels at once, then per channel the memoryless style over the whole
-    // band and the mix with its crossfades; the ramps advance channel after channel as in a sample-by-sample chain.
+    // The band filters and the memoryless style over both channels, then per channel the mix with its crossfades;
+    // the ramps advance channel after channel as in a sample-by-sample chain.
     const auto channelScratch = [workSamples](std::vector<float>& scratch, int channel)
     { return scratch.data() + static_cast<size_t>(channel) * static_cast<size_t>(workSamples); };
 
     const float* in[2] = {channels > 0 ? work.getChannelPointer(0) : nullptr,
                           channels > 1 ? work.getChannelPointer(1) : nullptr};
     float* band[2] = {channelScratch(bandScratch, 0), channelScratch(bandScratch, 1)};
-    zundrel::filterBand(lowPassFilter, highPassFilter, in, band, channels, workSamples);
+
+    // The filters' recursion is bound by the latency of its chain; the style of the frames it has already filtered
+    // runs between its pieces and fills the idle time. Pieces of 8 frames keep the style's batches aligned to the
+    // block's start.
+    const bool fadingStyle = styleRamp.isSmoothing();
+    const auto outgoingStyle =
+        fadingStyle ? zundrel::makeOutgoingStyle(previousStyle, styleParams.d) : zundrel::OutgoingStyle{};
+    const auto styleFrames = [&](int start, int length)
+    {
+        for (int channel = 0; channel < channels; ++channel)
+        {
+            const float* source = band[channel] + start;
+            zundrel::applyStyleBlock(styleParams, source, channelScratch(styledScratch, channel) + start, length);
+            if (fadingStyle)
+                zundrel::applyOutgoingStyleBlock(outgoingStyle, source,
+                                                 channelScratch(outgoingScratch, channel) + start, length);
+        }
+    };
+    constexpr int piece = 8;
+    zundrel::BandFilterPass bandPass(lowPassFilter, highPassFilter, in, band, channels);
+    int start = 0;
+    for (; start + piece < workSamples; start += piece)
+    {
+        bandPass.feed(start, piece);
+        if (start > 0)
+            styleFrames(start - piece, piece);
+    }
+    bandPass.feed(start, workSamples - start);
+    bandPass.finish();
+    const int lastStyled = std::max(start - piece, 0);
+    styleFrames(lastStyled, workSamples - lastStyled);
 
     const auto settings = mixSettings();
     for (int channel = 0; channel < channels; ++channel)
     {
         float* styled = channelScratch(styledScratch, channel);
         float* outgoing = channelScratch(outgoingScratch, channel);
-
-        zundrel::applyStyleBlock(styleParams, band[channel], styled, workSamples);
-        if (styleRamp.isSmoothing())
-            zundrel::applyOutgoingStyleBlock(previousStyle, styleParams.d, band[channel], outgoing, workSamples);
 
         mixStage.process(settings, styleRamp, work.getChannelPointer(static_cast<size_t>(channel)), band[channel],
                          styled, outgoing, workSamples);

@@ -66,13 +66,9 @@ inline void step(const Lanes& c, __m128 x, __m128& s1, __m128& s2, __m128& yLP, 
 }
 
 // {left, right, 0, 0} of sample i; the right lane is 0 for one channel.
-template <bool Stereo>
 inline __m128 loadFrame(const float* left, const float* right, int i) noexcept
 {
-    if constexpr (Stereo)
-        return _mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i));
-    else
-        return _mm_load_ss(left + i);
+    return right != nullptr ? _mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i)) : _mm_load_ss(left + i);
 }
 
 // Lanes 0 and 1 from a, 2 and 3 from b.
@@ -81,71 +77,99 @@ inline __m128 lowFromHighFrom(__m128 a, __m128 b) noexcept
     return _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 2, 1, 0));
 }
 
-template <bool Stereo>
-void runBand(const Lanes& c, __m128& s1, __m128& s2, const float* inL, const float* inR, float* outL, float* outR,
-             int numSamples) noexcept
+// The high-pass output of frame i from lanes 2 and 3.
+inline void storeBand(__m128 yHP, float* left, float* right, int i) noexcept
 {
-    __m128 yLP, yHP;
+    _mm_store_ss(left + i, _mm_movehl_ps(yHP, yHP));
+    if (right != nullptr)
+        _mm_store_ss(right + i, _mm_shuffle_ps(yHP, yHP, _MM_SHUFFLE(3, 3, 3, 3)));
+}
 
-    // Sample 0 enters the low-pass only: the high-pass lanes keep their states.
+template <bool Stereo>
+inline void feedFrames(const Lanes& c, __m128& s1, __m128& s2, __m128& yLP, const float* inL, const float* inR,
+                       float* outL, float* outR, int from, int to) noexcept
+{
+    __m128 yHP;
+    for (int i = from; i < to; ++i)
     {
-        const __m128 keep1 = s1, keep2 = s2;
-        step(c, loadFrame<Stereo>(inL, inR, 0), s1, s2, yLP, yHP);
-        s1 = lowFromHighFrom(s1, keep1);
-        s2 = lowFromHighFrom(s2, keep2);
-    }
-
-    for (int i = 1; i < numSamples; ++i)
-    {
-        step(c, _mm_movelh_ps(loadFrame<Stereo>(inL, inR, i), yLP), s1, s2, yLP, yHP);
+        const __m128 x = Stereo ? _mm_unpacklo_ps(_mm_load_ss(inL + i), _mm_load_ss(inR + i)) : _mm_load_ss(inL + i);
+        step(c, _mm_movelh_ps(x, yLP), s1, s2, yLP, yHP);
         _mm_store_ss(outL + i - 1, _mm_movehl_ps(yHP, yHP));
         if constexpr (Stereo)
             _mm_store_ss(outR + i - 1, _mm_shuffle_ps(yHP, yHP, _MM_SHUFFLE(3, 3, 3, 3)));
     }
-
-    // The last low-pass output through the high-pass: the low-pass lanes keep their states.
-    {
-        const __m128 keep1 = s1, keep2 = s2;
-        step(c, _mm_movelh_ps(_mm_setzero_ps(), yLP), s1, s2, yLP, yHP);
-        s1 = lowFromHighFrom(keep1, s1);
-        s2 = lowFromHighFrom(keep2, s2);
-    }
-    _mm_store_ss(outL + numSamples - 1, _mm_movehl_ps(yHP, yHP));
-    if constexpr (Stereo)
-        _mm_store_ss(outR + numSamples - 1, _mm_shuffle_ps(yHP, yHP, _MM_SHUFFLE(3, 3, 3, 3)));
 }
 } // namespace
 
-void filterBand(StateVariableFilter& lowPass, StateVariableFilter& highPass, const float* const* in, float* const* out,
-                int numChannels, int numSamples) noexcept
+BandFilterPass::BandFilterPass(StateVariableFilter& low, StateVariableFilter& high, const float* const* in,
+                               float* const* out, int numChannels) noexcept
+    : lowPass(low), highPass(high), inLeft(numChannels > 0 ? in[0] : nullptr),
+      inRight(numChannels > 1 ? in[1] : nullptr), outLeft(numChannels > 0 ? out[0] : nullptr),
+      outRight(numChannels > 1 ? out[1] : nullptr), stereo(numChannels > 1)
 {
-    if (numSamples <= 0 || numChannels <= 0)
-        return;
-
     jassert(lowPass.getType() == juce::dsp::StateVariableTPTFilterType::lowpass);
     jassert(highPass.getType() == juce::dsp::StateVariableTPTFilterType::highpass);
 
     // g + R2 once per block rounds as JUCE's per-sample sum does.
     const float lowGR = lowPass.g + lowPass.R2;
     const float highGR = highPass.g + highPass.R2;
-    const Lanes lanes{_mm_setr_ps(lowPass.g, lowPass.g, highPass.g, highPass.g),
-                      _mm_setr_ps(lowGR, lowGR, highGR, highGR),
-                      _mm_setr_ps(lowPass.h, lowPass.h, highPass.h, highPass.h)};
-    __m128 s1 = _mm_setr_ps(lowPass.s1[0], lowPass.s1[1], highPass.s1[0], highPass.s1[1]);
-    __m128 s2 = _mm_setr_ps(lowPass.s2[0], lowPass.s2[1], highPass.s2[0], highPass.s2[1]);
+    g = _mm_setr_ps(lowPass.g, lowPass.g, highPass.g, highPass.g);
+    gR = _mm_setr_ps(lowGR, lowGR, highGR, highGR);
+    h = _mm_setr_ps(lowPass.h, lowPass.h, highPass.h, highPass.h);
+    s1 = rightS1 = _mm_setr_ps(lowPass.s1[0], lowPass.s1[1], highPass.s1[0], highPass.s1[1]);
+    s2 = rightS2 = _mm_setr_ps(lowPass.s2[0], lowPass.s2[1], highPass.s2[0], highPass.s2[1]);
+    lowPassOut = _mm_setzero_ps();
+}
 
-    if (numChannels >= 2)
+void BandFilterPass::feed(int start, int numFrames) noexcept
+{
+    jassert(start == fed);
+    if (numFrames <= 0 || inLeft == nullptr)
+        return;
+
+    const Lanes c{g, gR, h};
+    __m128 states1 = s1, states2 = s2, yLP = lowPassOut;
+    int from = start;
+
+    // Frame 0 enters the low-pass only: the high-pass lanes keep their states.
+    if (start == 0)
     {
-        runBand<true>(lanes, s1, s2, in[0], in[1], out[0], out[1], numSamples);
+        __m128 yHP;
+        step(c, loadFrame(inLeft, inRight, 0), states1, states2, yLP, yHP);
+        states1 = lowFromHighFrom(states1, s1);
+        states2 = lowFromHighFrom(states2, s2);
+        from = 1;
     }
+
+    if (stereo)
+        feedFrames<true>(c, states1, states2, yLP, inLeft, inRight, outLeft, outRight, from, start + numFrames);
     else
+        feedFrames<false>(c, states1, states2, yLP, inLeft, nullptr, outLeft, nullptr, from, start + numFrames);
+
+    s1 = states1;
+    s2 = states2;
+    lowPassOut = yLP;
+    fed = start + numFrames;
+}
+
+void BandFilterPass::finish() noexcept
+{
+    if (fed == 0)
+        return;
+
+    // The last low-pass output through the high-pass: the low-pass lanes keep their states.
+    const __m128 keep1 = s1, keep2 = s2;
+    __m128 yLP, yHP;
+    step(Lanes{g, gR, h}, _mm_movelh_ps(_mm_setzero_ps(), lowPassOut), s1, s2, yLP, yHP);
+    s1 = lowFromHighFrom(keep1, s1);
+    s2 = lowFromHighFrom(keep2, s2);
+    storeBand(yHP, outLeft, outRight, fed - 1);
+
+    if (!stereo)
     {
-        // The right lanes run on silence; their states are put back afterwards.
-        const __m128 right1 = s1, right2 = s2;
-        runBand<false>(lanes, s1, s2, in[0], nullptr, out[0], nullptr, numSamples);
         const __m128 leftLanes = _mm_castsi128_ps(_mm_setr_epi32(-1, 0, -1, 0));
-        s1 = _mm_or_ps(_mm_and_ps(leftLanes, s1), _mm_andnot_ps(leftLanes, right1));
-        s2 = _mm_or_ps(_mm_and_ps(leftLanes, s2), _mm_andnot_ps(leftLanes, right2));
+        s1 = _mm_or_ps(_mm_and_ps(leftLanes, s1), _mm_andnot_ps(leftLanes, rightS1));
+        s2 = _mm_or_ps(_mm_and_ps(leftLanes, s2), _mm_andnot_ps(leftLanes, rightS2));
     }
 
     alignas(16) float states[8];
@@ -155,6 +179,31 @@ void filterBand(StateVariableFilter& lowPass, StateVariableFilter& highPass, con
     highPass.s1 = {states[2], states[3]};
     lowPass.s2 = {states[4], states[5]};
     highPass.s2 = {states[6], states[7]};
+    fed = 0;
+}
+
+void filterBand(StateVariableFilter& lowPass, StateVariableFilter& highPass, const float* const* in, float* const* out,
+                int numChannels, int numSamples) noexcept
+{
+    if (numSamples <= 0 || numChannels <= 0)
+        return;
+
+    BandFilterPass pass(lowPass, highPass, in, out, numChannels);
+    pass.feed(0, numSamples);
+    pass.finish();
+}
+#else
+BandFilterPass::BandFilterPass(BandFilter& low, BandFilter& high, const float* const* inputs, float* const* outputs,
+                               int channels) noexcept
+    : lowPass(low), highPass(high), in(inputs), out(outputs), numChannels(channels)
+{
+}
+
+void BandFilterPass::feed(int start, int numFrames) noexcept
+{
+    for (int i = start; i < start + numFrames; ++i)
+        for (int channel = 0; channel < numChannels; ++channel)
+            out[channel][i] = highPass.processSample(channel, lowPass.processSample(channel, in[channel][i]));
 }
 #endif
 } // namespace zundrel

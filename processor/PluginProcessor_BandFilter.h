@@ -4,6 +4,10 @@
 
 #include <array>
 
+#if defined(__x86_64__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 // The band filters: a low-pass at the upper band edge followed by a high-pass at the lower edge, two channels.
 
 namespace zundrel
@@ -48,6 +52,54 @@ using BandFilter = juce::dsp::StateVariableTPTFilter<float>;
 // engine's on processors other than x86-64.
 void filterBand(juce::dsp::StateVariableTPTFilter<float>& lowPass, juce::dsp::StateVariableTPTFilter<float>& highPass,
                 const float* const* in, float* const* out, int numChannels, int numSamples) noexcept;
+
+#if defined(__x86_64__) || defined(_M_X64)
+// The band of one block, run in consecutive pieces so that a caller can put independent work between them: the
+// filters' recursion is bound by the latency of its chain and leaves most of the core idle. The high-pass runs one
+// frame behind the low-pass, so feeding frames up to n completes the output up to frame n - 1; finish() completes
+// the last frame and stores the filters' states. The output equals one filterBand call over the whole block.
+class BandFilterPass
+{
+public:
+    BandFilterPass(StateVariableFilter& lowPass, StateVariableFilter& highPass, const float* const* in,
+                   float* const* out, int numChannels) noexcept;
+
+    // Feeds frames [start, start + numFrames); pieces follow each other without a gap, starting at 0.
+    void feed(int start, int numFrames) noexcept;
+    void finish() noexcept;
+
+private:
+    StateVariableFilter& lowPass;
+    StateVariableFilter& highPass;
+    const float* inLeft;
+    const float* inRight;
+    float* outLeft;
+    float* outRight;
+    bool stereo;
+    int fed = 0;
+    __m128 g, gR, h;
+    __m128 s1, s2, lowPassOut;
+    // With one channel the right lanes run on silence; their states are put back at the end.
+    __m128 rightS1, rightS2;
+};
+#else
+// Elsewhere the pass runs JUCE's filters sample by sample; every piece is complete when fed.
+class BandFilterPass
+{
+public:
+    BandFilterPass(BandFilter& lowPass, BandFilter& highPass, const float* const* in, float* const* out,
+                   int numChannels) noexcept;
+    void feed(int start, int numFrames) noexcept;
+    void finish() noexcept {}
+
+private:
+    BandFilter& lowPass;
+    BandFilter& highPass;
+    const float* const* in;
+    float* const* out;
+    int numChannels;
+};
+#endif
 
 #if defined(__x86_64__) || defined(_M_X64)
 // The same band with the four filters {low-pass left, low-pass right, high-pass left, high-pass right} in the lanes

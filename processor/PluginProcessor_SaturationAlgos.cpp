@@ -259,16 +259,19 @@ void applyStyleBlockBaseline(const StyleParams& p, const float* in, float* out, 
 }
 #endif
 
-void applyOutgoingStyleBlock(float previousStyle, float d, const float* in, float* out, int numSamples) noexcept
+OutgoingStyle makeOutgoingStyle(float previousStyle, float d) noexcept
 {
     if (previousStyle < 0.0f)
-    {
-        if (in != out)
-            std::copy(in, in + numSamples, out);
-        return;
-    }
+        return {};
+    return {false, makeStyleParams(styleIndexFromValue(previousStyle), d)};
+}
 
-    applyStyleBlock(makeStyleParams(styleIndexFromValue(previousStyle), d), in, out, numSamples);
+void applyOutgoingStyleBlock(const OutgoingStyle& outgoing, const float* in, float* out, int numSamples) noexcept
+{
+    if (!outgoing.unsaturated)
+        applyStyleBlock(outgoing.params, in, out, numSamples);
+    else if (in != out)
+        std::copy(in, in + numSamples, out);
 }
 
 void armStyleCrossfade(StyleCrossfadeRefs state, float style, int rampSteps) noexcept

@@ -113,6 +113,14 @@ inline float crossfadeStyles(juce::SmoothedValue<float>& ramp, float yNew, float
     return a * yNew + (1.0f - a) * yOld;
 }
 
-// Outgoing style of a fade: the style's own curve, or the unsaturated band when `previousStyle` is -1.
-void applyOutgoingStyleBlock(float previousStyle, float d, const float* in, float* out, int numSamples) noexcept;
+// Outgoing style of a fade: the style's own curve, or the unsaturated band when `previousStyle` is -1. Made once per
+// block, so that a block evaluated in pieces sets up the curve's constants once.
+struct OutgoingStyle
+{
+    bool unsaturated = true;
+    StyleParams params;
+};
+
+OutgoingStyle makeOutgoingStyle(float previousStyle, float d) noexcept;
+void applyOutgoingStyleBlock(const OutgoingStyle& outgoing, const float* in, float* out, int numSamples) noexcept;
 } // namespace zundrel

@@ -214,7 +214,23 @@ TEST(EngineKernels, BandFilterEqualsJuceBitForBit)
             float* theirs[] = {theirOut.data(), theirOut.data() + size};
             float* mine[] = {myOut.data(), myOut.data() + size};
             zundrel::filterBand(theirLow, theirHigh, in, theirs, c.channels, size);
-            zundrel::filterBand(myLow, myHigh, in, mine, c.channels, size);
+            if (block % 2 == 0)
+            {
+                zundrel::filterBand(myLow, myHigh, in, mine, c.channels, size);
+            }
+            else
+            {
+                // The same block fed in pieces, as the engine feeds it between other work.
+                zundrel::BandFilterPass pass(myLow, myHigh, in, mine, c.channels);
+                constexpr int pieces[] = {8, 1, 5, 13};
+                for (int start = 0, k = 0; start < size; ++k)
+                {
+                    const int length = std::min(pieces[k % 4], size - start);
+                    pass.feed(start, length);
+                    start += length;
+                }
+                pass.finish();
+            }
             largest = std::max(
                 largest, largestDifference(theirOut.data(), myOut.data(), static_cast<size_t>(c.channels * size)));
         }

@@ -210,7 +210,7 @@ TEST(StyleCrossfade, FirstBlockFadesInFromTheUnsaturatedBand)
     // The outgoing signal of the first fade is the band itself.
     const std::vector<float> band{0.5f, -0.25f, 0.0f};
     std::vector<float> old(3);
-    applyOutgoingStyleBlock(previousStyle, 0.8f, band.data(), old.data(), 3);
+    applyOutgoingStyleBlock(makeOutgoingStyle(previousStyle, 0.8f), band.data(), old.data(), 3);
     EXPECT_EQ(old, band);
 
     EXPECT_EQ(stepsUntilDone(ramp), 959);
