@@ -65,10 +65,23 @@ inline void step(const Lanes& c, __m128 x, __m128& s1, __m128& s2, __m128& yLP, 
     s2 = _mm_add_ps(_mm_mul_ps(yBP, c.g), yLP);
 }
 
-// {left, right, 0, 0} of sample i; the right lane is 0 for one channel.
+// {left, right, 0, 0} of frame i; the right lane is 0 for one channel.
+template <bool Stereo>
 inline __m128 loadFrame(const float* left, const float* right, int i) noexcept
 {
-    return right != nullptr ? _mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i)) : _mm_load_ss(left + i);
+    if constexpr (Stereo)
+        return _mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i));
+    else
+        return _mm_load_ss(left + i);
+}
+
+// The high-pass output of frame i from lanes 2 and 3.
+template <bool Stereo>
+inline void storeBand(__m128 yHP, float* left, float* right, int i) noexcept
+{
+    _mm_store_ss(left + i, _mm_movehl_ps(yHP, yHP));
+    if constexpr (Stereo)
+        _mm_store_ss(right + i, _mm_shuffle_ps(yHP, yHP, _MM_SHUFFLE(3, 3, 3, 3)));
 }
 
 // Lanes 0 and 1 from a, 2 and 3 from b.
@@ -77,14 +90,7 @@ inline __m128 lowFromHighFrom(__m128 a, __m128 b) noexcept
     return _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 2, 1, 0));
 }
 
-// The high-pass output of frame i from lanes 2 and 3.
-inline void storeBand(__m128 yHP, float* left, float* right, int i) noexcept
-{
-    _mm_store_ss(left + i, _mm_movehl_ps(yHP, yHP));
-    if (right != nullptr)
-        _mm_store_ss(right + i, _mm_shuffle_ps(yHP, yHP, _MM_SHUFFLE(3, 3, 3, 3)));
-}
-
+// Frames [from, to) into the low-pass, each with the previous frame's low-pass output into the high-pass.
 template <bool Stereo>
 inline void feedFrames(const Lanes& c, __m128& s1, __m128& s2, __m128& yLP, const float* inL, const float* inR,
                        float* outL, float* outR, int from, int to) noexcept
@@ -92,11 +98,8 @@ inline void feedFrames(const Lanes& c, __m128& s1, __m128& s2, __m128& yLP, cons
     __m128 yHP;
     for (int i = from; i < to; ++i)
     {
-        const __m128 x = Stereo ? _mm_unpacklo_ps(_mm_load_ss(inL + i), _mm_load_ss(inR + i)) : _mm_load_ss(inL + i);
-        step(c, _mm_movelh_ps(x, yLP), s1, s2, yLP, yHP);
-        _mm_store_ss(outL + i - 1, _mm_movehl_ps(yHP, yHP));
-        if constexpr (Stereo)
-            _mm_store_ss(outR + i - 1, _mm_shuffle_ps(yHP, yHP, _MM_SHUFFLE(3, 3, 3, 3)));
+        step(c, _mm_movelh_ps(loadFrame<Stereo>(inL, inR, i), yLP), s1, s2, yLP, yHP);
+        storeBand<Stereo>(yHP, outL, outR, i - 1);
     }
 }
 } // namespace
@@ -135,7 +138,8 @@ void BandFilterPass::feed(int start, int numFrames) noexcept
     if (start == 0)
     {
         __m128 yHP;
-        step(c, loadFrame(inLeft, inRight, 0), states1, states2, yLP, yHP);
+        step(c, stereo ? loadFrame<true>(inLeft, inRight, 0) : loadFrame<false>(inLeft, nullptr, 0), states1, states2,
+             yLP, yHP);
         states1 = lowFromHighFrom(states1, s1);
         states2 = lowFromHighFrom(states2, s2);
         from = 1;
@@ -163,7 +167,10 @@ void BandFilterPass::finish() noexcept
     step(Lanes{g, gR, h}, _mm_movelh_ps(_mm_setzero_ps(), lowPassOut), s1, s2, yLP, yHP);
     s1 = lowFromHighFrom(keep1, s1);
     s2 = lowFromHighFrom(keep2, s2);
-    storeBand(yHP, outLeft, outRight, fed - 1);
+    if (stereo)
+        storeBand<true>(yHP, outLeft, outRight, fed - 1);
+    else
+        storeBand<false>(yHP, outLeft, nullptr, fed - 1);
 
     if (!stereo)
     {
