@@ -392,9 +392,8 @@ void QmSaturationPluginAudioProcessorEditor::paint(juce::Graphics& g)
                                    static_cast<float>(getWidth()) / static_cast<float>(backgroundImage.getWidth()),
                                    static_cast<float>(getHeight()) / static_cast<float>(backgroundImage.getHeight())));
 
-    g.setFont(displayFont);
     g.setColour(juce::Colours::white.withAlpha(static_cast<juce::uint8>(0x99)));
-    g.setFont(g.getCurrentFont().withHeight(skin::presetNameFontHeight * currentScale));
+    g.setFont(displayFont.withHeight(skin::presetNameFontHeight * currentScale));
     const auto box = layout::presetNameBoxForScale(currentScale);
     g.drawText(presetNameShown, toBounds(box).toFloat(), juce::Justification::centred, true);
 }
@@ -407,7 +406,7 @@ void QmSaturationPluginAudioProcessorEditor::timerCallback()
         resizePending = false;
     }
 
-    if (audioProcessor.presetNameChanged.load() && audioProcessor.presetNameChanged.exchange(false))
+    if (audioProcessor.presetNameChanged.exchange(false))
     {
         presetNameShown = audioProcessor.getPresetDisplayName();
         presetsMenuButton.setDescription(presetNameShown);

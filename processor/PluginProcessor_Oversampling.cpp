@@ -133,8 +133,8 @@ void downsampleFrames(const float* coefficients, float* states, float* delay, co
     storeStates(states, s);
 }
 
-using UpKernel = void (*)(const float*, float*, const float*, float*, size_t) noexcept;
-using DownKernel = void (*)(const float*, float*, float*, const float*, float*, size_t) noexcept;
+using UpKernel = HalfBandOversampler::UpKernel;
+using DownKernel = HalfBandOversampler::DownKernel;
 
 template <size_t K>
 UpKernel upKernel(bool delayedInLast)
@@ -250,6 +250,8 @@ HalfBandOversampler::HalfBandOversampler(size_t numStages)
                       stage.down.delayedLanesInLast);
         stage.up.states.assign(stage.up.coefficients.size(), 0.0f);
         stage.down.states.assign(stage.down.coefficients.size(), 0.0f);
+        stage.runUp = pickKernel<UpKernel, PickUp>(stage.up.sections(), stage.up.delayedLanesInLast);
+        stage.runDown = pickKernel<DownKernel, PickDown>(stage.down.sections(), stage.down.delayedLanesInLast);
         factor *= 2;
     }
 }
@@ -302,17 +304,19 @@ HalfBandOversampler::processSamplesUp(const juce::dsp::AudioBlock<const float>& 
     const float* in = inputFrames.data();
     for (size_t n = 0; n < stages.size(); ++n)
     {
-        auto& cascade = stages[n].up;
+        auto& stage = stages[n];
+        auto& cascade = stage.up;
         const bool last = n + 1 == stages.size();
         // The first stage sees only the block's channels; every later stage runs both, as JUCE's stages do.
         const size_t channels = n == 0 ? numChannels : 2;
         const size_t frames = numSamples << n;
-        float* out = (last || channels < 2) ? scratch.data() : stages[n].frames.data();
+        float* out = (last || channels < 2) ? scratch.data() : stage.frames.data();
 
+        // With one channel the second channel's lanes run on silence; their states are put back afterwards.
         std::array<float, 4 * maxSections> saved{};
-        std::copy(cascade.states.begin(), cascade.states.end(), saved.begin());
-        pickKernel<UpKernel, PickUp>(cascade.sections(), cascade.delayedLanesInLast)(
-            cascade.coefficients.data(), cascade.states.data(), in, out, frames);
+        if (channels < 2)
+            std::copy(cascade.states.begin(), cascade.states.end(), saved.begin());
+        stage.runUp(cascade.coefficients.data(), cascade.states.data(), in, out, frames);
 
         if (channels < 2)
         {
@@ -325,7 +329,7 @@ HalfBandOversampler::processSamplesUp(const juce::dsp::AudioBlock<const float>& 
             {
                 for (size_t i = 0; i < 2 * frames; ++i)
                     for (size_t channel = 0; channel < channels; ++channel)
-                        stages[n].frames[2 * i + channel] = out[2 * i + channel];
+                        stage.frames[2 * i + channel] = out[2 * i + channel];
             }
         }
         else if (last)
@@ -333,7 +337,7 @@ HalfBandOversampler::processSamplesUp(const juce::dsp::AudioBlock<const float>& 
             deinterleave(out, result, 2, 2 * frames);
         }
         snapToZero(cascade.states);
-        in = stages[n].frames.data();
+        in = stage.frames.data();
     }
     return result;
 }
@@ -367,10 +371,10 @@ void HalfBandOversampler::processSamplesDown(juce::dsp::AudioBlock<float>& outpu
         float* out = n > 0 ? stages[n - 1].frames.data() : inputFrames.data();
 
         std::array<float, 4 * maxSections> saved{};
-        std::copy(stage.down.states.begin(), stage.down.states.end(), saved.begin());
+        if (channels < 2)
+            std::copy(stage.down.states.begin(), stage.down.states.end(), saved.begin());
         const float savedDelay[2] = {stage.delay[0], stage.delay[1]};
-        pickKernel<DownKernel, PickDown>(stage.down.sections(), stage.down.delayedLanesInLast)(
-            stage.down.coefficients.data(), stage.down.states.data(), stage.delay, in, out, frames);
+        stage.runDown(stage.down.coefficients.data(), stage.down.states.data(), stage.delay, in, out, frames);
 
         if (channels < 2)
         {

@@ -35,6 +35,12 @@ public:
     float getLatencyInSamples() const noexcept { return latency; }
     size_t getOversamplingFactor() const noexcept { return factor; }
 
+    // A cascade's kernel on the way up and on the way down, compiled for its number of sections.
+    using UpKernel = void (*)(const float* coefficients, float* states, const float* in, float* out,
+                              size_t frames) noexcept;
+    using DownKernel = void (*)(const float* coefficients, float* states, float* delay, const float* in, float* out,
+                                size_t frames) noexcept;
+
 private:
     // One direction of one 2x stage: a cascade of allpass sections per lane, four floats per section for the lanes'
     // coefficients and four for their states. When the direct path has one section more than the delayed path, the
@@ -51,6 +57,8 @@ private:
     struct Stage
     {
         Cascade up, down;
+        UpKernel runUp = nullptr;     // chosen once, for the up cascade's sections
+        DownKernel runDown = nullptr; // and for the down cascade's
         alignas(8) float delay[2] = {0.0f,
                                      0.0f}; // the downsampler's delayed-path output of the last sample, per channel
         std::vector<float> frames;          // interleaved stereo output of the way up (all stages but the last)
