@@ -76,6 +76,7 @@ private:
 
     void loadPresetFromBrowser(const juce::File& presetFile);
     void prepareDialogLook();
+    void prepareMenuLook();
     void showOverwriteDialog(const juce::String& typedName);
     void showFlowMessage(const juce::String& text);
     void settingsMenuFinished(int result);

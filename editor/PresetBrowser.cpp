@@ -102,9 +102,7 @@ void QmSaturationPluginAudioProcessorEditor::showPresetsPopupMenu()
 
     audioProcessor.refreshPresetsVectorWithoutUpdatingAPVTS();
 
-    popupMenuLookAndFeel.setMenuFont(
-        popupMenuLookAndFeel.getPopupMenuFont().withHeight(zundrel::dialogs::menuFontHeight(currentScale)));
-    popupMenuLookAndFeel.setBackgroundTile(popupTileImage);
+    prepareMenuLook();
 
     // The entries' actions run after the menu has closed, by which time the window may have been closed too.
     const SafePointer<Editor> editor(this);

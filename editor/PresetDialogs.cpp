@@ -216,6 +216,13 @@ void QmSaturationPluginAudioProcessorEditor::prepareDialogLook()
     dialogLookAndFeel.setBackgroundTile(popupTileImage);
 }
 
+void QmSaturationPluginAudioProcessorEditor::prepareMenuLook()
+{
+    popupMenuLookAndFeel.setMenuFont(
+        popupMenuLookAndFeel.getPopupMenuFont().withHeight(dialogs::menuFontHeight(currentScale)));
+    popupMenuLookAndFeel.setBackgroundTile(popupTileImage);
+}
+
 void QmSaturationPluginAudioProcessorEditor::showFlowMessage(const juce::String& text)
 {
     if (text.isNotEmpty())

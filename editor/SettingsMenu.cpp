@@ -112,9 +112,7 @@ using Editor = QmSaturationPluginAudioProcessorEditor;
 void QmSaturationPluginAudioProcessorEditor::showSettingsPopupMenu()
 {
     prepareDialogLook();
-    popupMenuLookAndFeel.setMenuFont(
-        popupMenuLookAndFeel.getPopupMenuFont().withHeight(zundrel::dialogs::menuFontHeight(currentScale)));
-    popupMenuLookAndFeel.setBackgroundTile(popupTileImage);
+    prepareMenuLook();
 
     auto menu = zundrel::settings::buildSettingsMenu(zundrel::settings::settingsMenuItems(
         audioProcessor.guiSize.load(), audioProcessor.oversamplingFactor.load(), audioProcessor.clippingOn.load()));
