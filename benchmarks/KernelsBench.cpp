@@ -1,14 +1,16 @@
 #include "processor/Parameters.h"
 #include "processor/PluginProcessor_BandFilter.h"
 #include "processor/PluginProcessor_FilterStage.h"
+#include "processor/PluginProcessor_LinearRamp.h"
 #include "processor/PluginProcessor_Oversampling.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <vector>
 
-// JUCE's oversampler and band filters against the engine's, in pairs at each factor: stereo 512-sample blocks at
-// 48 kHz. The counter x_realtime is seconds of audio processed per second of CPU time.
+// JUCE's oversampler, band filters and crossfade ramp against the engine's, in pairs at each factor: stereo 512-sample
+// blocks at 48 kHz. The counter x_realtime is seconds of audio processed per second of CPU time.
 
 namespace
 {
@@ -95,9 +97,55 @@ void bandEngine(benchmark::State& state)
 {
     band<zundrel::BandFilter>(state);
 }
+// A mix-topology crossfade ramp's values for one stereo block, one step per sample and channel as the mix takes
+// them: JUCE's ramp stepped value by value against the engine's, which writes runs of exact values at once. The ramp
+// restarts from 0 whenever it ends.
+template <typename Ramp, typename StepBlock>
+void ramp(benchmark::State& state, StepBlock stepBlock)
+{
+    const int numSamples = blockSize * static_cast<int>(state.range(0));
+    Ramp r(0.0f);
+    r.reset(sampleRate, 0.2);
+    std::vector<float> values(static_cast<size_t>(numSamples) + 1), running(values.size());
+    for (auto _ : state)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            if (!r.isSmoothing())
+            {
+                r.setCurrentAndTargetValue(0.0f);
+                r.setTargetValue(1.0f);
+            }
+            stepBlock(r, values.data(), running.data(), numSamples);
+        }
+        benchmark::DoNotOptimize(values.data());
+    }
+    setRealtimeCounter(state);
+}
+
+void rampJuce(benchmark::State& state)
+{
+    ramp<juce::SmoothedValue<float>>(state,
+                                     [](auto& r, float* values, float* running, int n)
+                                     {
+                                         values[0] = r.getCurrentValue();
+                                         for (int i = 1; i <= n; ++i)
+                                         {
+                                             values[i] = r.getNextValue();
+                                             running[i] = r.isSmoothing() ? 1.0f : 0.0f;
+                                         }
+                                     });
+}
+
+void rampEngine(benchmark::State& state)
+{
+    ramp<zundrel::LinearRamp>(state, [](auto& r, float* values, float* running, int n) { r.fill(values, running, n); });
+}
 } // namespace
 
 BENCHMARK(oversamplerJuce)->ArgName("factor")->Arg(2)->Arg(4)->Arg(8)->Arg(16);
 BENCHMARK(oversamplerEngine)->ArgName("factor")->Arg(2)->Arg(4)->Arg(8)->Arg(16);
 BENCHMARK(bandJuce)->ArgName("factor")->Arg(1)->Arg(2)->Arg(16);
 BENCHMARK(bandEngine)->ArgName("factor")->Arg(1)->Arg(2)->Arg(16);
+BENCHMARK(rampJuce)->ArgName("factor")->Arg(1)->Arg(16);
+BENCHMARK(rampEngine)->ArgName("factor")->Arg(1)->Arg(16);

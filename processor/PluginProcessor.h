@@ -165,7 +165,7 @@ private:
     std::unique_ptr<zundrel::Oversampler> oversampler;
     juce::SmoothedValue<float> levelSmootherLeft{-100.0f};
     juce::SmoothedValue<float> levelSmootherRight{-100.0f};
-    juce::SmoothedValue<float> styleRamp{0.0f};
+    zundrel::LinearRamp styleRamp{0.0f};
     float lastStyle = -1.0f;
     float previousStyle = -1.0f;
     // Mix topologies, output gain, clipping, and the mix-topology and bypass crossfades (prePostRamp,

@@ -3,6 +3,7 @@
 #include "PluginProcessor_ClippingAlgos.h"
 
 #include <cmath>
+#include <utility>
 
 namespace zundrel
 {
@@ -29,11 +30,6 @@ inline float clip(float x) noexcept
         return softClip(x);
     else
         return x;
-}
-
-inline float flag(bool on) noexcept
-{
-    return on ? 1.0f : 0.0f;
 }
 } // namespace
 
@@ -93,33 +89,44 @@ void MixStage::armMixTopologyRamp(bool toggleLeftOn, int oversamplingFactor, dou
     prePostRamp.setTargetValue(1.0f);
 }
 
-MixStage::RampTrack MixStage::track(juce::SmoothedValue<float>& ramp, std::vector<float>& values,
-                                    std::vector<float>& running, int numSamples) noexcept
+MixStage::RampTrack MixStage::track(LinearRamp& ramp, std::vector<float>& values, std::vector<float>& running,
+                                    int numSamples) noexcept
 {
     if (!ramp.isSmoothing())
         return {idleTrack.data(), idleTrack.data()};
 
-    // The ramp accumulates its steps one after another, so this loop is serial; it runs on a local copy, which the
-    // compiler keeps in registers (the ramp itself might alias the arrays). Once the ramp has ended the rest of the
-    // track is its target.
-    auto local = ramp;
-    float* value = values.data();
-    float* runs = running.data();
-    value[0] = local.getCurrentValue();
-    runs[0] = 1.0f;
-    int i = 0;
-    for (; i < numSamples && local.isSmoothing(); ++i)
-    {
-        value[i + 1] = local.getNextValue();
-        runs[i + 1] = flag(local.isSmoothing());
-    }
-    std::fill(value + i + 1, value + numSamples + 1, local.getTargetValue());
-    std::fill(runs + i + 1, runs + numSamples + 1, 0.0f);
-    ramp = local;
+    ramp.fill(values.data(), running.data(), numSamples);
     return {values.data(), running.data()};
 }
 
-template <bool LeftOn, int ClipMode, bool Blends>
+MixStage::Fade MixStage::fadeOfBlock(bool topologyRuns, bool styleRuns, bool bypassRuns, RampTrack topology,
+                                     RampTrack style, RampTrack bypass, int numSamples) noexcept
+{
+    if (topologyRuns + styleRuns + bypassRuns != 1)
+        return Fade::general;
+
+    // Still running after the block's last step: running through the whole block.
+    const auto [kind, track] = topologyRuns ? std::pair{Fade::topology, topology}
+                               : styleRuns  ? std::pair{Fade::style, style}
+                                            : std::pair{Fade::bypass, bypass};
+    return track.running[numSamples] != 0.0f ? kind : Fade::general;
+}
+
+namespace
+{
+// Whether `ramp` runs at entry `index` of its track: read from the track in the general loop, known at compile time
+// in the loops of a single ramp.
+template <auto Kind, typename Fade>
+inline bool runs(Fade ramp, const float* running, int index) noexcept
+{
+    if constexpr (Kind == Fade::general)
+        return running[index] != 0.0f;
+    else
+        return Kind == ramp;
+}
+} // namespace
+
+template <bool LeftOn, int ClipMode, MixStage::Fade Kind>
 void MixStage::mixDuringFades(const MixSettings& settings, float* samples, const float* band, const float* styled,
                               const float* outgoing, RampTrack topology, RampTrack style, RampTrack bypass,
                               int numSamples) noexcept
@@ -135,7 +142,8 @@ void MixStage::mixDuringFades(const MixSettings& settings, float* samples, const
     const double bandShareDouble = addedBandShareDouble * static_cast<double>(mix);
     const bool effectOff = settings.effectOff;
 
-    // Every value is loaded and both sides of every choice computed, so that the choices become selects.
+    // Every value is loaded and both sides of every choice computed, so that the choices become selects; in the
+    // loops of a single ramp the choices are constant and the unused side drops out.
     for (int i = 0; i < numSamples; ++i)
     {
         const float x = samples[i];
@@ -148,34 +156,66 @@ void MixStage::mixDuringFades(const MixSettings& settings, float* samples, const
         const float a0 = topology.values[i];
         const float a = topology.values[i + 1];
         const float fadedTap = LeftOn ? a0 * x + (1.0f - a0) * f : a0 * f + (1.0f - a0) * x;
-        const float tap = Blends && topology.running[i] != 0.0f ? fadedTap : (LeftOn ? x : f);
+        const float tap = runs<Kind>(Fade::topology, topology.running, i) ? fadedTap : (LeftOn ? x : f);
 
         const float w = style.values[i + 1];
         const float fadedStyle = w * yNew + (1.0f - w) * yOld;
-        const float y = Blends && style.running[i + 1] != 0.0f ? fadedStyle : yNew;
+        const float y = runs<Kind>(Fade::style, style.running, i + 1) ? fadedStyle : yNew;
 
         const float parallel = inputWeight * (dryShare * x + mix * tap + mix * y);
         const float added = compensation * (tapShare * tap + bandShare * y);
+        const bool topologyFades = runs<Kind>(Fade::topology, topology.running, i + 1);
         float out;
         if constexpr (LeftOn)
         {
             const auto steady = static_cast<float>(compensation * (tapShareDouble * tap + bandShareDouble * y));
-            out = Blends && topology.running[i + 1] != 0.0f ? a * added + (1.0f - a) * parallel : steady;
+            out = topologyFades ? a * added + (1.0f - a) * parallel : steady;
         }
         else
         {
-            out = Blends && topology.running[i + 1] != 0.0f ? a * parallel + (1.0f - a) * added : parallel;
+            out = topologyFades ? a * parallel + (1.0f - a) * added : parallel;
         }
 
         const float c = clip<ClipMode>(out * outputGain);
         const float b = bypass.values[i + 1];
         const float fadedBypass = b * c + (1.0f - b) * x;
-        samples[i] = bypass.running[i + 1] != 0.0f ? fadedBypass : (effectOff ? x : c);
+        samples[i] = runs<Kind>(Fade::bypass, bypass.running, i + 1) ? fadedBypass : (effectOff ? x : c);
     }
 }
 
-void MixStage::process(const MixSettings& settings, juce::SmoothedValue<float>& styleRamp, float* samples,
-                       const float* band, const float* styled, const float* outgoing, int numSamples) noexcept
+template <bool LeftOn, int ClipMode>
+MixStage::Mixer MixStage::mixerFor(Fade kind) noexcept
+{
+    switch (kind)
+    {
+    case Fade::topology:
+        return &MixStage::mixDuringFades<LeftOn, ClipMode, Fade::topology>;
+    case Fade::style:
+        return &MixStage::mixDuringFades<LeftOn, ClipMode, Fade::style>;
+    case Fade::bypass:
+        return &MixStage::mixDuringFades<LeftOn, ClipMode, Fade::bypass>;
+    case Fade::general:
+        break;
+    }
+    return &MixStage::mixDuringFades<LeftOn, ClipMode, Fade::general>;
+}
+
+template <bool LeftOn>
+MixStage::Mixer MixStage::mixerFor(int clipMode, Fade kind) noexcept
+{
+    switch (clipMode)
+    {
+    case hardClipMode:
+        return mixerFor<LeftOn, hardClipMode>(kind);
+    case softClipMode:
+        return mixerFor<LeftOn, softClipMode>(kind);
+    default:
+        return mixerFor<LeftOn, noClip>(kind);
+    }
+}
+
+void MixStage::process(const MixSettings& settings, LinearRamp& styleRamp, float* samples, const float* band,
+                       const float* styled, const float* outgoing, int numSamples) noexcept
 {
     const int clipMode = !settings.clippingOn ? noClip : (settings.clipCurve < 0.5f ? hardClipMode : softClipMode);
 
@@ -213,26 +253,20 @@ void MixStage::process(const MixSettings& settings, juce::SmoothedValue<float>& 
         return;
     }
 
-    const bool prePostRampWasRunning = prePostRamp.isSmoothing();
-    const bool styleRampWasRunning = styleRamp.isSmoothing();
+    const bool topologyRuns = prePostRamp.isSmoothing();
+    const bool styleRuns = styleRamp.isSmoothing();
+    const bool bypassRuns = bypassRamp.isSmoothing();
     const auto topology = track(prePostRamp, topologyValues, topologyRunning, numSamples);
     const auto style = track(styleRamp, styleValues, styleRunning, numSamples);
     const auto bypass = track(bypassRamp, bypassValues, bypassRunning, numSamples);
 
-    using Mixer = void (MixStage::*)(const MixSettings&, float*, const float*, const float*, const float*, RampTrack,
-                                     RampTrack, RampTrack, int);
-    static constexpr Mixer mixers[2][2][3] = {
-        {{&MixStage::mixDuringFades<false, noClip, false>, &MixStage::mixDuringFades<false, hardClipMode, false>,
-          &MixStage::mixDuringFades<false, softClipMode, false>},
-         {&MixStage::mixDuringFades<false, noClip, true>, &MixStage::mixDuringFades<false, hardClipMode, true>,
-          &MixStage::mixDuringFades<false, softClipMode, true>}},
-        {{&MixStage::mixDuringFades<true, noClip, false>, &MixStage::mixDuringFades<true, hardClipMode, false>,
-          &MixStage::mixDuringFades<true, softClipMode, false>},
-         {&MixStage::mixDuringFades<true, noClip, true>, &MixStage::mixDuringFades<true, hardClipMode, true>,
-          &MixStage::mixDuringFades<true, softClipMode, true>}}};
-    const bool blends = prePostRampWasRunning || styleRampWasRunning;
-    (this->*mixers[settings.toggleLeftOn ? 1 : 0][blends ? 1 : 0][clipMode])(settings, samples, band, styled, outgoing,
-                                                                             topology, style, bypass, numSamples);
+    // With the effect off and no bypass fade the output is the input, whatever the other ramps do.
+    if (settings.effectOff && !bypassRuns)
+        return;
+
+    const auto kind = fadeOfBlock(topologyRuns, styleRuns, bypassRuns, topology, style, bypass, numSamples);
+    const auto mixer = settings.toggleLeftOn ? mixerFor<true>(clipMode, kind) : mixerFor<false>(clipMode, kind);
+    (this->*mixer)(settings, samples, band, styled, outgoing, topology, style, bypass, numSamples);
 }
 
 } // namespace zundrel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "PluginProcessor_LinearRamp.h"
 
 #include <vector>
 
@@ -83,11 +83,11 @@ public:
     // Mixes one channel of a working block in place: `samples` holds the input x and receives the output; `band` is
     // the filtered band f, `styled` the band through the current style and, while `styleRamp` runs, `outgoing` the
     // band through the outgoing style. Advances the style, topology and bypass ramps by one step per sample.
-    void process(const MixSettings& settings, juce::SmoothedValue<float>& styleRamp, float* samples, const float* band,
+    void process(const MixSettings& settings, LinearRamp& styleRamp, float* samples, const float* band,
                  const float* styled, const float* outgoing, int numSamples) noexcept;
 
-    const juce::SmoothedValue<float>& getPrePostRamp() const noexcept { return prePostRamp; }
-    const juce::SmoothedValue<float>& getBypassRamp() const noexcept { return bypassRamp; }
+    const LinearRamp& getPrePostRamp() const noexcept { return prePostRamp; }
+    const LinearRamp& getBypassRamp() const noexcept { return bypassRamp; }
     float getLastToggleLeftTarget() const noexcept { return lastToggleLeftTarget; }
     float getLastBypassTarget() const noexcept { return lastBypassTarget; }
 
@@ -100,18 +100,35 @@ private:
         const float* values;
         const float* running;
     };
-    RampTrack track(juce::SmoothedValue<float>& ramp, std::vector<float>& values, std::vector<float>& running,
-                    int numSamples) noexcept;
+    RampTrack track(LinearRamp& ramp, std::vector<float>& values, std::vector<float>& running, int numSamples) noexcept;
 
-    // `Blends` false: only the bypass ramp runs, so the tap and the style need no blending.
-    template <bool LeftOn, int ClipMode, bool Blends>
+    // The ramps a block's mix loop follows. A single ramp that runs through the whole block has a loop of its own
+    // without per-sample choices; several ramps, or a ramp that ends inside the block, take the general loop.
+    enum class Fade
+    {
+        topology,
+        style,
+        bypass,
+        general
+    };
+    static Fade fadeOfBlock(bool topologyRuns, bool styleRuns, bool bypassRuns, RampTrack topology, RampTrack style,
+                            RampTrack bypass, int numSamples) noexcept;
+
+    using Mixer = void (MixStage::*)(const MixSettings&, float*, const float*, const float*, const float*, RampTrack,
+                                     RampTrack, RampTrack, int);
+    template <bool LeftOn, int ClipMode>
+    static Mixer mixerFor(Fade kind) noexcept;
+    template <bool LeftOn>
+    static Mixer mixerFor(int clipMode, Fade kind) noexcept;
+
+    template <bool LeftOn, int ClipMode, Fade Kind>
     void mixDuringFades(const MixSettings& settings, float* samples, const float* band, const float* styled,
                         const float* outgoing, RampTrack topology, RampTrack style, RampTrack bypass,
                         int numSamples) noexcept;
 
-    juce::SmoothedValue<float> prePostRamp{0.0f};
+    LinearRamp prePostRamp{0.0f};
     float lastToggleLeftTarget = -1.0f;
-    juce::SmoothedValue<float> bypassRamp{0.0f};
+    LinearRamp bypassRamp{0.0f};
     float lastBypassTarget = -1.0f;
 
     std::vector<float> topologyValues, topologyRunning, styleValues, styleRunning, bypassValues, bypassRunning;

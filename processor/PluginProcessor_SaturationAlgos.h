@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PluginProcessor_LinearRamp.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 // The seven saturation styles. Each style is a memoryless curve of the filtered band sample s, the drive d and the
@@ -89,7 +91,7 @@ void applyStyleBlockBaseline(const StyleParams& p, const float* in, float* out, 
 // Style crossfade tracking, owned by the processor as `styleRamp`, `lastStyle` and `previousStyle`.
 struct StyleCrossfadeRefs
 {
-    juce::SmoothedValue<float>& ramp;
+    LinearRamp& ramp;
     float& lastStyle;
     float& previousStyle;
 };
@@ -101,7 +103,7 @@ void armStyleCrossfade(StyleCrossfadeRefs state, float style, int rampSteps) noe
 
 // Per sample, given the incoming style's value `yNew` and the outgoing style's `yOld` for the same input: advances the
 // ramp when it runs and returns the blend, or `yNew` once the ramp has taken its last step.
-inline float crossfadeStyles(juce::SmoothedValue<float>& ramp, float yNew, float yOld) noexcept
+inline float crossfadeStyles(LinearRamp& ramp, float yNew, float yOld) noexcept
 {
     if (!ramp.isSmoothing())
         return yNew;

@@ -2,6 +2,8 @@
 
 #include "processor/PluginProcessor_MixStage.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <cmath>
 #include <vector>
 
@@ -15,7 +17,7 @@ using zundrel::MixStage;
 
 constexpr double rate = 48000.0;
 
-int remainingSteps(juce::SmoothedValue<float> ramp)
+int remainingSteps(zundrel::LinearRamp ramp)
 {
     int steps = 0;
     while (ramp.isSmoothing())
@@ -44,7 +46,7 @@ std::vector<float> mixOnce(const MixSettings& settings, Signals s)
     stage.prepare(rate, static_cast<int>(s.x.size()));
     stage.armBypassRamp(settings.effectOff ? 0.0f : 1.0f, 1, rate);
     stage.armMixTopologyRamp(settings.toggleLeftOn, 1, rate);
-    juce::SmoothedValue<float> styleRamp;
+    zundrel::LinearRamp styleRamp;
     stage.process(settings, styleRamp, s.x.data(), s.f.data(), s.y.data(), s.old.data(), static_cast<int>(s.x.size()));
     return s.x;
 }
@@ -142,7 +144,7 @@ TEST(MixStage, BypassFadeShapeAndEnd)
     EXPECT_EQ(remainingSteps(stage.getBypassRamp()), 12000);
 
     Signals s(12100, 1.0f, 0.0f, 0.0f);
-    juce::SmoothedValue<float> styleRamp;
+    zundrel::LinearRamp styleRamp;
     stage.process(settings, styleRamp, s.x.data(), s.f.data(), s.y.data(), s.old.data(), 12100);
     for (int i : {0, 1, 5999, 11998})
     {
@@ -165,7 +167,7 @@ TEST(MixStage, TopologyAndStyleCrossfades)
     stage.armMixTopologyRamp(true, 1, rate);
     ASSERT_EQ(remainingSteps(stage.getPrePostRamp()), n);
 
-    juce::SmoothedValue<float> styleRamp;
+    zundrel::LinearRamp styleRamp;
     styleRamp.reset(4);
     styleRamp.setCurrentAndTargetValue(0.0f);
     styleRamp.setTargetValue(1.0f);
@@ -187,5 +189,112 @@ TEST(MixStage, TopologyAndStyleCrossfades)
         const float added = 0.85f * (0.73f * tap + 0.27f * y);
         const float expected = ramp.isSmoothing() ? a * added + (1.0f - a) * parallel : added;
         ASSERT_NEAR(s.x[static_cast<size_t>(i)], expected, 1e-6f) << i;
+    }
+}
+
+// A run that the ramp writes at once must equal the additions one at a time, also where a run ends next to a binade's
+// edge: values a few units from the edges, steps that are whole, half (ties) or fractional units, both signs.
+TEST(LinearRamp, ExactRunsEqualOneAdditionAtATime)
+{
+    juce::Random random(0x7a11);
+    int steps = 0;
+    for (int trial = 0; trial < 20000; ++trial)
+    {
+        const int exponent = random.nextInt({-30, 30});
+        const float unit = std::ldexp(1.0f, exponent - 23);
+        const auto near = static_cast<float>(random.nextInt(40));
+        const float magnitude = random.nextBool() ? std::ldexp(1.0f, exponent) + near * unit
+                                                  : std::ldexp(1.0f, exponent + 1) - (near + 1.0f) * unit;
+        const float value = random.nextBool() ? magnitude : -magnitude;
+        const auto units = static_cast<float>(random.nextInt(12));
+        const float fraction = trial % 3 == 0 ? 0.5f : random.nextFloat();
+        const float step = (random.nextBool() ? 1.0f : -1.0f) * (units + fraction) * unit;
+
+        const auto run = zundrel::exactRunOfSteps(value, step, 200);
+        float serial = value;
+        for (int k = 1; k <= run.count; ++k)
+        {
+            serial += step;
+            ASSERT_EQ(value + static_cast<float>(k) * run.increment, serial)
+                << value << " + " << step << ", step " << k << " of " << run.count;
+        }
+        steps += run.count;
+    }
+    EXPECT_GT(steps, 20000 * 20) << "most runs are long";
+}
+
+// The crossfade ramp against the JUCE ramp it reproduces: every value, every running flag and the state after each
+// block, whether it steps one value at a time or fills blocks of values at once. The cases cross binades up and
+// down, cross zero, round ties at every step, take steps below half a unit that leave the value where it is, and
+// restart mid-ramp.
+TEST(LinearRamp, StepsExactlyAsJuceSmoothedValue)
+{
+    struct Case
+    {
+        float start, target;
+        int steps;
+    };
+    std::vector<Case> cases = {
+        {0.0f, 1.0f, 959},
+        {1.0f, 0.0f, 12000},
+        {0.0f, 1.0f, 28800},
+        {1.0f, 0.0f, 28800},
+        {-1.0f, 1.0f, 5001},
+        {0.3f, -0.7f, 777},
+        {1.0f, 1.0f + 1500.0f * std::ldexp(1.0f, -23), 1000},
+        {1000.0f, 1000.001f, 10000},
+        {1e-30f, 1e-37f, 300},
+        {3e38f, -3e38f, 64},
+        {0.0f, 1.0f, 1},
+    };
+    juce::Random random(0x5eed);
+    for (int i = 0; i < 300; ++i)
+    {
+        const float scale = std::ldexp(1.0f, random.nextInt({-20, 20}));
+        cases.push_back({scale * (random.nextFloat() * 2.0f - 1.0f), scale * (random.nextFloat() * 2.0f - 1.0f),
+                         1 + random.nextInt(20000)});
+    }
+
+    constexpr int blockSizes[] = {512, 1, 7, 2048, 96};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.start << " -> " << c.target << " in " << c.steps);
+        juce::SmoothedValue<float> reference(c.start);
+        zundrel::LinearRamp ramp(c.start);
+        reference.reset(c.steps);
+        ramp.reset(c.steps);
+        reference.setTargetValue(c.target);
+        ramp.setTargetValue(c.target);
+
+        std::vector<float> values(2049), running(2049);
+        for (int block = 0; block < 40 && reference.isSmoothing(); ++block)
+        {
+            const int n = blockSizes[block % 5];
+            if (block == 17)
+            {
+                // A new target mid-ramp starts a fresh ramp from the value reached.
+                reference.setTargetValue(-c.start);
+                ramp.setTargetValue(-c.start);
+            }
+            if (block % 3 == 2)
+            {
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ(ramp.getNextValue(), reference.getNextValue()) << "block " << block << " step " << i;
+            }
+            else
+            {
+                ramp.fill(values.data(), running.data(), n);
+                ASSERT_EQ(values[0], reference.getCurrentValue());
+                for (int i = 1; i <= n; ++i)
+                {
+                    const float expected = reference.getNextValue();
+                    ASSERT_EQ(values[static_cast<size_t>(i)], expected) << "block " << block << " step " << i;
+                    ASSERT_EQ(running[static_cast<size_t>(i)], reference.isSmoothing() ? 1.0f : 0.0f) << i;
+                }
+            }
+            ASSERT_EQ(ramp.isSmoothing(), reference.isSmoothing());
+            ASSERT_EQ(ramp.getCurrentValue(), reference.getCurrentValue());
+            ASSERT_EQ(ramp.getTargetValue(), reference.getTargetValue());
+        }
     }
 }

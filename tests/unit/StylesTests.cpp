@@ -184,7 +184,7 @@ TEST(Styles, StyleValueMapsToIndex)
 
 namespace
 {
-int stepsUntilDone(juce::SmoothedValue<float>& ramp)
+int stepsUntilDone(zundrel::LinearRamp& ramp)
 {
     int steps = 0;
     while (ramp.isSmoothing())
@@ -198,7 +198,7 @@ int stepsUntilDone(juce::SmoothedValue<float>& ramp)
 
 TEST(StyleCrossfade, FirstBlockFadesInFromTheUnsaturatedBand)
 {
-    juce::SmoothedValue<float> ramp;
+    zundrel::LinearRamp ramp;
     float lastStyle = -1.0f, previousStyle = -1.0f;
 
     armStyleCrossfade({ramp, lastStyle, previousStyle}, 0.0f, 959);
@@ -218,7 +218,7 @@ TEST(StyleCrossfade, FirstBlockFadesInFromTheUnsaturatedBand)
 
 TEST(StyleCrossfade, SameStyleArmsNothing)
 {
-    juce::SmoothedValue<float> ramp;
+    zundrel::LinearRamp ramp;
     float lastStyle = 3.0f, previousStyle = 1.0f;
     armStyleCrossfade({ramp, lastStyle, previousStyle}, 3.0f, 959);
     EXPECT_FALSE(ramp.isSmoothing());
@@ -227,7 +227,7 @@ TEST(StyleCrossfade, SameStyleArmsNothing)
 
 TEST(StyleCrossfade, SecondChangeRestartsFromTheIncomingStyle)
 {
-    juce::SmoothedValue<float> ramp;
+    zundrel::LinearRamp ramp;
     float lastStyle = 2.0f, previousStyle = -1.0f;
     armStyleCrossfade({ramp, lastStyle, previousStyle}, 5.0f, 959);
     for (int i = 0; i < 100; ++i)
@@ -242,7 +242,7 @@ TEST(StyleCrossfade, SecondChangeRestartsFromTheIncomingStyle)
 
 TEST(StyleCrossfade, BlendAdvancesPerSampleAndEndsOnTheNewStyle)
 {
-    juce::SmoothedValue<float> ramp;
+    zundrel::LinearRamp ramp;
     ramp.reset(4);
     ramp.setCurrentAndTargetValue(0.0f);
     ramp.setTargetValue(1.0f);
