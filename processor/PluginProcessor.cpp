@@ -385,13 +385,18 @@ void QmSaturationPluginAudioProcessor::processSlice(juce::dsp::AudioBlock<float>
     const bool fadingStyle = styleRamp.isSmoothing();
     const auto outgoingStyle =
         fadingStyle ? zundrel::makeOutgoingStyle(previousStyle, styleParams.d) : zundrel::OutgoingStyle{};
+    // The mix reads the outgoing style only while the style ramp runs, and the ramp steps through the first
+    // channel's frames before the second's: each channel needs the outgoing style for a prefix of its frames.
+    const int fadeSteps = fadingStyle ? styleRamp.getRemainingSteps() - 1 : 0;
+    const int outgoingFrames[2] = {std::clamp(fadeSteps, 0, workSamples),
+                                   std::clamp(fadeSteps - workSamples, 0, workSamples)};
     const auto styleFrames = [&](int start, int length)
     {
         for (int channel = 0; channel < channels; ++channel)
         {
             const float* source = band[channel] + start;
             zundrel::applyStyleBlock(styleParams, source, channelScratch(styledScratch, channel) + start, length);
-            if (fadingStyle)
+            if (start < outgoingFrames[channel])
                 zundrel::applyOutgoingStyleBlock(outgoingStyle, source,
                                                  channelScratch(outgoingScratch, channel) + start, length);
         }

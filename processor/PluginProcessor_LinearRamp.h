@@ -66,6 +66,8 @@ public:
     }
 
     bool isSmoothing() const noexcept { return countdown > 0; }
+    // Steps until the ramp stands on its target; it runs for one step less.
+    int getRemainingSteps() const noexcept { return countdown; }
     float getCurrentValue() const noexcept { return current; }
     float getTargetValue() const noexcept { return target; }
 
