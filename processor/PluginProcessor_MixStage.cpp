@@ -106,10 +106,10 @@ MixStage::Fade MixStage::fadeOfBlock(bool topologyRuns, bool styleRuns, bool byp
         return Fade::general;
 
     // Still running after the block's last step: running through the whole block.
-    const auto [kind, track] = topologyRuns ? std::pair{Fade::topology, topology}
-                               : styleRuns  ? std::pair{Fade::style, style}
-                                            : std::pair{Fade::bypass, bypass};
-    return track.running[numSamples] != 0.0f ? kind : Fade::general;
+    const auto [kind, running] = topologyRuns ? std::pair{Fade::topology, topology.running}
+                                 : styleRuns  ? std::pair{Fade::style, style.running}
+                                              : std::pair{Fade::bypass, bypass.running};
+    return running[numSamples] != 0.0f ? kind : Fade::general;
 }
 
 namespace
