@@ -2,8 +2,8 @@
 
 #include "PluginProcessor_ClippingAlgos.h"
 
+#include <algorithm>
 #include <cmath>
-#include <utility>
 
 namespace zundrel
 {
@@ -99,19 +99,6 @@ MixStage::RampTrack MixStage::track(LinearRamp& ramp, std::vector<float>& values
     return {values.data(), running.data()};
 }
 
-MixStage::Fade MixStage::fadeOfBlock(bool topologyRuns, bool styleRuns, bool bypassRuns, RampTrack topology,
-                                     RampTrack style, RampTrack bypass, int numSamples) noexcept
-{
-    if (topologyRuns + styleRuns + bypassRuns != 1)
-        return Fade::general;
-
-    // Still running after the block's last step: running through the whole block.
-    const auto [kind, running] = topologyRuns ? std::pair{Fade::topology, topology.running}
-                                 : styleRuns  ? std::pair{Fade::style, style.running}
-                                              : std::pair{Fade::bypass, bypass.running};
-    return running[numSamples] != 0.0f ? kind : Fade::general;
-}
-
 namespace
 {
 // Whether `ramp` runs at entry `index` of its track: read from the track in the general loop, known at compile time
@@ -194,6 +181,8 @@ MixStage::Mixer MixStage::mixerFor(Fade kind) noexcept
         return &MixStage::mixDuringFades<LeftOn, ClipMode, Fade::style>;
     case Fade::bypass:
         return &MixStage::mixDuringFades<LeftOn, ClipMode, Fade::bypass>;
+    case Fade::none:
+        return &MixStage::mixDuringFades<LeftOn, ClipMode, Fade::none>;
     case Fade::general:
         break;
     }
@@ -256,6 +245,9 @@ void MixStage::process(const MixSettings& settings, LinearRamp& styleRamp, float
     const bool topologyRuns = prePostRamp.isSmoothing();
     const bool styleRuns = styleRamp.isSmoothing();
     const bool bypassRuns = bypassRamp.isSmoothing();
+    const int topologySteps = prePostRamp.getRemainingSteps();
+    const int styleSteps = styleRamp.getRemainingSteps();
+    const int bypassSteps = bypassRamp.getRemainingSteps();
     const auto topology = track(prePostRamp, topologyValues, topologyRunning, numSamples);
     const auto style = track(styleRamp, styleValues, styleRunning, numSamples);
     const auto bypass = track(bypassRamp, bypassValues, bypassRunning, numSamples);
@@ -264,9 +256,40 @@ void MixStage::process(const MixSettings& settings, LinearRamp& styleRamp, float
     if (settings.effectOff && !bypassRuns)
         return;
 
-    const auto kind = fadeOfBlock(topologyRuns, styleRuns, bypassRuns, topology, style, bypass, numSamples);
+    const auto mix = [&](Fade kind, int start, int end)
+    { mixRange(settings, clipMode, kind, samples, band, styled, outgoing, topology, style, bypass, start, end); };
+    if (topologyRuns + styleRuns + bypassRuns != 1)
+    {
+        mix(Fade::general, 0, numSamples);
+        return;
+    }
+
+    // Sample i fades while the ramp still runs after its step i + 1. The topology's tap fades one sample longer,
+    // so the sample of its last step takes the general loop.
+    const auto kind = topologyRuns ? Fade::topology : styleRuns ? Fade::style : Fade::bypass;
+    const int remaining = topologyRuns ? topologySteps : styleRuns ? styleSteps : bypassSteps;
+    const int fadeEnd = std::min(remaining - 1, numSamples);
+    mix(kind, 0, fadeEnd);
+    int restStart = fadeEnd;
+    if (kind == Fade::topology && fadeEnd < numSamples)
+    {
+        mix(Fade::general, fadeEnd, fadeEnd + 1);
+        restStart = fadeEnd + 1;
+    }
+    mix(Fade::none, restStart, numSamples);
+}
+
+void MixStage::mixRange(const MixSettings& settings, int clipMode, Fade kind, float* samples, const float* band,
+                        const float* styled, const float* outgoing, RampTrack topology, RampTrack style,
+                        RampTrack bypass, int start, int end) noexcept
+{
+    if (start >= end)
+        return;
+
+    const auto from = [start](RampTrack t) { return RampTrack{t.values + start, t.running + start}; };
     const auto mixer = settings.toggleLeftOn ? mixerFor<true>(clipMode, kind) : mixerFor<false>(clipMode, kind);
-    (this->*mixer)(settings, samples, band, styled, outgoing, topology, style, bypass, numSamples);
+    (this->*mixer)(settings, samples + start, band + start, styled + start, outgoing + start, from(topology),
+                   from(style), from(bypass), end - start);
 }
 
 } // namespace zundrel

@@ -102,17 +102,20 @@ private:
     };
     RampTrack track(LinearRamp& ramp, std::vector<float>& values, std::vector<float>& running, int numSamples) noexcept;
 
-    // The ramps a block's mix loop follows. A single ramp that runs through the whole block has a loop of its own
-    // without per-sample choices; several ramps, or a ramp that ends inside the block, take the general loop.
+    // The ramps a mix loop follows. While a single ramp runs, a loop of its own without per-sample choices takes
+    // the samples it fades and a loop without fades the samples after its end; several ramps at once take the
+    // general loop, which reads every choice from the tracks.
     enum class Fade
     {
         topology,
         style,
         bypass,
+        none,
         general
     };
-    static Fade fadeOfBlock(bool topologyRuns, bool styleRuns, bool bypassRuns, RampTrack topology, RampTrack style,
-                            RampTrack bypass, int numSamples) noexcept;
+    void mixRange(const MixSettings& settings, int clipMode, Fade kind, float* samples, const float* band,
+                  const float* styled, const float* outgoing, RampTrack topology, RampTrack style, RampTrack bypass,
+                  int start, int end) noexcept;
 
     using Mixer = void (MixStage::*)(const MixSettings&, float*, const float*, const float*, const float*, RampTrack,
                                      RampTrack, RampTrack, int);
