@@ -387,7 +387,7 @@ void QmSaturationPluginAudioProcessor::processSlice(juce::dsp::AudioBlock<float>
         fadingStyle ? zundrel::makeOutgoingStyle(previousStyle, styleParams.d) : zundrel::OutgoingStyle{};
     // The mix reads the outgoing style only while the style ramp runs, and the ramp steps through the first
     // channel's frames before the second's: each channel needs the outgoing style for a prefix of its frames.
-    const int fadeSteps = fadingStyle ? styleRamp.getRemainingSteps() - 1 : 0;
+    const int fadeSteps = styleRamp.getStepsStillRunning();
     const int outgoingFrames[2] = {std::clamp(fadeSteps, 0, workSamples),
                                    std::clamp(fadeSteps - workSamples, 0, workSamples)};
     const auto styleFrames = [&](int start, int length)

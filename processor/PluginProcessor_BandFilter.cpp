@@ -1,5 +1,7 @@
 #include "PluginProcessor_BandFilter.h"
 
+#include <algorithm>
+
 #if defined(__x86_64__) || defined(_M_X64)
 #include <emmintrin.h>
 #endif
@@ -208,9 +210,14 @@ BandFilterPass::BandFilterPass(BandFilter& low, BandFilter& high, const float* c
 
 void BandFilterPass::feed(int start, int numFrames) noexcept
 {
-    for (int i = start; i < start + numFrames; ++i)
-        for (int channel = 0; channel < numChannels; ++channel)
-            out[channel][i] = highPass.processSample(channel, lowPass.processSample(channel, in[channel][i]));
+    const float* pieceIn[2] = {};
+    float* pieceOut[2] = {};
+    for (int channel = 0; channel < std::min(numChannels, 2); ++channel)
+    {
+        pieceIn[channel] = in[channel] + start;
+        pieceOut[channel] = out[channel] + start;
+    }
+    filterBand(lowPass, highPass, pieceIn, pieceOut, std::min(numChannels, 2), numFrames);
 }
 #endif
 } // namespace zundrel

@@ -57,8 +57,9 @@ void LinearRamp::fill(float* values, float* running, int numSteps) noexcept
     values[0] = current;
     running[0] = isSmoothing() ? 1.0f : 0.0f;
 
-    // Steps 1 … countdown - 1 add the step; step `countdown` lands on the target, and every later one stays there.
-    const int additions = std::clamp(countdown - 1, 0, numSteps);
+    // The steps that leave the ramp running add the step; the next one lands on the target, and every later one
+    // stays there.
+    const int additions = std::min(getStepsStillRunning(), numSteps);
     float value = current;
     int done = 0;
     while (done < additions)
@@ -78,9 +79,8 @@ void LinearRamp::fill(float* values, float* running, int numSteps) noexcept
     }
     std::fill(values + additions + 1, values + numSteps + 1, target);
 
-    const int runningSteps = std::clamp(countdown - 1, 0, numSteps);
-    std::fill(running + 1, running + runningSteps + 1, 1.0f);
-    std::fill(running + runningSteps + 1, running + numSteps + 1, 0.0f);
+    std::fill(running + 1, running + additions + 1, 1.0f);
+    std::fill(running + additions + 1, running + numSteps + 1, 0.0f);
 
     countdown = std::max(countdown - numSteps, 0);
     current = isSmoothing() ? value : target;

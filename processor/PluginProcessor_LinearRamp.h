@@ -66,8 +66,8 @@ public:
     }
 
     bool isSmoothing() const noexcept { return countdown > 0; }
-    // Steps until the ramp stands on its target; it runs for one step less.
-    int getRemainingSteps() const noexcept { return countdown; }
+    // How many of the next steps leave the ramp still running: all but the one that lands on the target.
+    int getStepsStillRunning() const noexcept { return countdown > 0 ? countdown - 1 : 0; }
     float getCurrentValue() const noexcept { return current; }
     float getTargetValue() const noexcept { return target; }
 

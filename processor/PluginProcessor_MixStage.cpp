@@ -245,9 +245,9 @@ void MixStage::process(const MixSettings& settings, LinearRamp& styleRamp, float
     const bool topologyRuns = prePostRamp.isSmoothing();
     const bool styleRuns = styleRamp.isSmoothing();
     const bool bypassRuns = bypassRamp.isSmoothing();
-    const int topologySteps = prePostRamp.getRemainingSteps();
-    const int styleSteps = styleRamp.getRemainingSteps();
-    const int bypassSteps = bypassRamp.getRemainingSteps();
+    const int topologyFadeSteps = prePostRamp.getStepsStillRunning();
+    const int styleFadeSteps = styleRamp.getStepsStillRunning();
+    const int bypassFadeSteps = bypassRamp.getStepsStillRunning();
     const auto topology = track(prePostRamp, topologyValues, topologyRunning, numSamples);
     const auto style = track(styleRamp, styleValues, styleRunning, numSamples);
     const auto bypass = track(bypassRamp, bypassValues, bypassRunning, numSamples);
@@ -267,8 +267,10 @@ void MixStage::process(const MixSettings& settings, LinearRamp& styleRamp, float
     // Sample i fades while the ramp still runs after its step i + 1. The topology's tap fades one sample longer,
     // so the sample of its last step takes the general loop.
     const auto kind = topologyRuns ? Fade::topology : styleRuns ? Fade::style : Fade::bypass;
-    const int remaining = topologyRuns ? topologySteps : styleRuns ? styleSteps : bypassSteps;
-    const int fadeEnd = std::min(remaining - 1, numSamples);
+    const int fadeEnd = std::min(topologyRuns ? topologyFadeSteps
+                                 : styleRuns  ? styleFadeSteps
+                                              : bypassFadeSteps,
+                                 numSamples);
     mix(kind, 0, fadeEnd);
     int restStart = fadeEnd;
     if (kind == Fade::topology && fadeEnd < numSamples)
