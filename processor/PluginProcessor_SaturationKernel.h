@@ -55,6 +55,30 @@ inline FloatBatch<Arch> narrow(DoubleBatch<Arch> low, DoubleBatch<Arch> high) no
 
 constexpr double pi = 3.141592653589793;
 
+// xsimd's sine, without the cosine polynomial and the quadrant selection when every lane lies within +-pi/4: there
+// the library leaves the argument unreduced and returns the sine polynomial with the argument's sign, so this is
+// the same result for less work. The styles' sine arguments stay in that range for all but extreme samples.
+template <class Batch>
+inline Batch sineOf(Batch x) noexcept
+{
+    const auto magnitude = xsimd::abs(x);
+    if (xsimd::all(magnitude <= xsimd::constants::pio4<Batch>()))
+        return xsimd::kernel::detail::sin_eval(magnitude * magnitude, magnitude) ^ xsimd::bitofsign(x);
+    return xsimd::sin(x);
+}
+
+// xsimd's hyperbolic tangent, which for |x| >= 10 computes 1 - 2 / (1 + e^2|x|) and rounds it to exactly 1 in
+// single precision: where every lane is that large the result is the argument's sign alone, without the
+// exponential and the division. Hard-driven samples are mostly there.
+template <class Arch>
+inline FloatBatch<Arch> tanhOf(FloatBatch<Arch> x) noexcept
+{
+    using F = FloatBatch<Arch>;
+    if (xsimd::all(xsimd::abs(x) >= F(10.0f)))
+        return F(1.0f) ^ xsimd::bitofsign(x);
+    return xsimd::tanh(x);
+}
+
 template <class Arch>
 inline FloatBatch<Arch> hCurve(const StyleParams& p, FloatBatch<Arch> s) noexcept
 {
@@ -66,14 +90,14 @@ inline FloatBatch<Arch> hCurve(const StyleParams& p, FloatBatch<Arch> s) noexcep
     if (xsimd::any(s < F(-1.5f)))
     {
         const auto [xLow, xHigh] = widen<Arch>(x);
-        sine = narrow<Arch>(xsimd::sin(xLow), xsimd::sin(xHigh));
+        sine = narrow<Arch>(sineOf(xLow), sineOf(xHigh));
     }
     else
     {
-        sine = xsimd::sin(x);
+        sine = sineOf(x);
     }
     const auto arg = (F(2.0f) * sine + F(1.0f)) * F(p.hDrive) * s;
-    return F(0.844f) * s + F(0.16f) * xsimd::tanh(arg);
+    return F(0.844f) * s + F(0.16f) * tanhOf<Arch>(arg);
 }
 
 template <class Arch>
@@ -81,7 +105,7 @@ inline FloatBatch<Arch> wCurve(const StyleParams& p, FloatBatch<Arch> s) noexcep
 {
     using F = FloatBatch<Arch>;
     using D = DoubleBatch<Arch>;
-    const auto bend = F(0.0314159f) * xsimd::tanh(F(p.wDrive) * s);
+    const auto bend = F(0.0314159f) * tanhOf<Arch>(F(p.wDrive) * s);
     const auto [sLow, sHigh] = widen<Arch>(s);
     const auto [bLow, bHigh] = widen<Arch>(bend);
     const auto inner = narrow<Arch>(sLow + D(pi) * bLow, sHigh + D(pi) * bHigh);
@@ -131,7 +155,7 @@ inline FloatBatch<Arch> blazeHarmonic(const StyleParams& p, FloatBatch<Arch> s) 
     const auto a = xsimd::abs(s);
     const auto sg = xsimd::select(s > F(0.0f), F(1.0f), xsimd::select(s < F(0.0f), F(-1.0f), F(0.0f)));
     const auto Aa = A * a;
-    const auto core = F(0.2f) * xsimd::tanh(A * s) + F(0.4f) * sg * xsimd::log(F(1.0f) + Aa) +
+    const auto core = F(0.2f) * tanhOf<Arch>(A * s) + F(0.4f) * sg * xsimd::log(F(1.0f) + Aa) +
                       F(0.4f) * sg * (F(1.0f) - xsimd::exp(-Aa));
     return core * F(0.25f) * F(p.blazeTaper) * F(p.blazeLevel);
 }
@@ -141,7 +165,7 @@ inline FloatBatch<Arch> summertime(const StyleParams& p, FloatBatch<Arch> s) noe
 {
     using F = FloatBatch<Arch>;
     using D = DoubleBatch<Arch>;
-    const auto t = xsimd::tanh(F(p.wDrive) * s);
+    const auto t = tanhOf<Arch>(F(p.wDrive) * s);
     const auto [tLow, tHigh] = widen<Arch>(t);
     const auto [sLow, sHigh] = widen<Arch>(s);
     const auto inner =
@@ -167,7 +191,7 @@ inline FloatBatch<Arch> sizzle(const StyleParams& p, FloatBatch<Arch> s) noexcep
 
     const D amp(static_cast<double>(p.sizzleSineAmp));
     const D rate(p.sizzleSineRate);
-    const auto t4 = narrow<Arch>(amp * xsimd::sin(rate * sLow), amp * xsimd::sin(rate * sHigh));
+    const auto t4 = narrow<Arch>(amp * sineOf(rate * sLow), amp * sineOf(rate * sHigh));
 
     const auto sum = t1 + t2 + t3 + t4;
     return sum / F(p.sizzleDivisor) * F(p.sizzleTaper) * F(p.sizzleLevel);

@@ -1,8 +1,14 @@
 #include "processor/PluginProcessor_SaturationAlgos.h"
 
+#if defined(__x86_64__)
+#include "processor/PluginProcessor_SaturationKernel.h"
+#endif
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 using namespace zundrel;
@@ -78,6 +84,98 @@ std::vector<float> testInputs()
 
 const std::vector<float> inputGains{0.0f, 0.1f, 0.3f, 0.5f, 0.6f, 0.7f, 0.8267717f, 0.95f, 1.0f};
 } // namespace
+
+#if defined(__x86_64__)
+namespace
+{
+template <class T>
+auto bitsOf(T value)
+{
+    std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t> bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// Every window of the batch's width over `values`, so that batches lying wholly in a shortcut's range and batches
+// straddling its edge both occur: `ours` and `library` give the same bits in every lane.
+template <class Batch, class Ours, class Library>
+void expectSameBitsAsLibrary(const std::vector<typename Batch::value_type>& values, Ours ours, Library library)
+{
+    using T = typename Batch::value_type;
+    constexpr auto width = Batch::size;
+    for (std::size_t first = 0; first + width <= values.size(); ++first)
+    {
+        alignas(64) T lanes[width];
+        std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(first), width, lanes);
+        const auto batch = Batch::load_aligned(lanes);
+        alignas(64) T fromOurs[width];
+        alignas(64) T fromLibrary[width];
+        ours(batch).store_aligned(fromOurs);
+        library(batch).store_aligned(fromLibrary);
+        for (std::size_t lane = 0; lane < width; ++lane)
+            ASSERT_EQ(bitsOf(fromOurs[lane]), bitsOf(fromLibrary[lane])) << "at " << lanes[lane];
+    }
+}
+
+template <class T>
+std::vector<T> specialValues()
+{
+    constexpr T infinity = std::numeric_limits<T>::infinity();
+    return {T(0),
+            T(-0.0),
+            std::numeric_limits<T>::denorm_min(),
+            -std::numeric_limits<T>::min(),
+            T(1.0e-30),
+            infinity,
+            -infinity,
+            std::numeric_limits<T>::quiet_NaN(),
+            T(1.0e6),
+            T(-3.0e4)};
+}
+
+// The kernel's sine is xsimd's, in single and double precision: zeros, subnormals, infinities, NaN, both sides of
+// +-pi/4 and far beyond.
+template <class Batch>
+void expectSineOfIsLibrarySine()
+{
+    using T = typename Batch::value_type;
+    const T quarterPi = xsimd::constants::pio4<Batch>().get(0);
+    constexpr T infinity = std::numeric_limits<T>::infinity();
+
+    auto values = specialValues<T>();
+    for (T v : {quarterPi, std::nextafter(quarterPi, infinity), std::nextafter(quarterPi, T(0))})
+        values.insert(values.end(), {v, -v});
+    for (int i = -4000; i <= 4000; ++i)
+        values.push_back(static_cast<T>(i) * T(0.00025));
+    for (int i = -300; i <= 300; ++i)
+        values.push_back(static_cast<T>(i) * T(0.37));
+    expectSameBitsAsLibrary<Batch>(
+        values, [](Batch x) { return kernel::sineOf(x); }, [](Batch x) { return xsimd::sin(x); });
+}
+} // namespace
+
+TEST(Styles, KernelTranscendentalsAreTheLibrarysBitForBit)
+{
+    expectSineOfIsLibrarySine<xsimd::batch<float, xsimd::sse2>>();
+    expectSineOfIsLibrarySine<xsimd::batch<double, xsimd::sse2>>();
+
+    // The tangent's shortcut for |x| >= 10: its edge, the range below it, and a stride through every float above.
+    using F = xsimd::batch<float, xsimd::sse2>;
+    auto values = specialValues<float>();
+    for (float v : {10.0f, std::nextafter(10.0f, 0.0f), std::nextafter(10.0f, 20.0f)})
+        values.insert(values.end(), {v, -v});
+    for (int i = -2000; i <= 2000; ++i)
+        values.push_back(static_cast<float>(i) * 0.006f);
+    for (std::uint32_t bits = bitsOf(9.5f); bits < bitsOf(std::numeric_limits<float>::infinity()); bits += 997)
+    {
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        values.insert(values.end(), {v, -v});
+    }
+    expectSameBitsAsLibrary<F>(
+        values, [](F x) { return kernel::tanhOf<xsimd::sse2>(x); }, [](F x) { return xsimd::tanh(x); });
+}
+#endif
 
 // The engine's curves against the double-precision evaluation. The engine rounds to single precision in the places
 // the curves are defined to, so agreement is to a few single-precision steps of the output.
