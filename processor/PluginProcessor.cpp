@@ -382,14 +382,13 @@ void QmSaturationPluginAudioProcessor::processSlice(juce::dsp::AudioBlock<float>
     // The filters' recursion is bound by the latency of its chain; the style of the frames it has already filtered
     // runs between its pieces and fills the idle time. Pieces of 8 frames keep the style's batches aligned to the
     // block's start.
-    const bool fadingStyle = styleRamp.isSmoothing();
-    const auto outgoingStyle =
-        fadingStyle ? zundrel::makeOutgoingStyle(previousStyle, styleParams.d) : zundrel::OutgoingStyle{};
     // The mix reads the outgoing style only while the style ramp runs, and the ramp steps through the first
     // channel's frames before the second's: each channel needs the outgoing style for a prefix of its frames.
     const int fadeSteps = styleRamp.getStepsStillRunning();
     const int outgoingFrames[2] = {std::clamp(fadeSteps, 0, workSamples),
                                    std::clamp(fadeSteps - workSamples, 0, workSamples)};
+    const auto outgoingStyle =
+        fadeSteps > 0 ? zundrel::makeOutgoingStyle(previousStyle, styleParams.d) : zundrel::OutgoingStyle{};
     const auto styleFrames = [&](int start, int length)
     {
         for (int channel = 0; channel < channels; ++channel)

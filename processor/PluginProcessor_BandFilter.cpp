@@ -210,14 +210,15 @@ BandFilterPass::BandFilterPass(BandFilter& low, BandFilter& high, const float* c
 
 void BandFilterPass::feed(int start, int numFrames) noexcept
 {
+    const int channels = std::min(numChannels, 2);
     const float* pieceIn[2] = {};
     float* pieceOut[2] = {};
-    for (int channel = 0; channel < std::min(numChannels, 2); ++channel)
+    for (int channel = 0; channel < channels; ++channel)
     {
         pieceIn[channel] = in[channel] + start;
         pieceOut[channel] = out[channel] + start;
     }
-    filterBand(lowPass, highPass, pieceIn, pieceOut, std::min(numChannels, 2), numFrames);
+    filterBand(lowPass, highPass, pieceIn, pieceOut, channels, numFrames);
 }
 #endif
 } // namespace zundrel

@@ -245,9 +245,10 @@ void MixStage::process(const MixSettings& settings, LinearRamp& styleRamp, float
     const bool topologyRuns = prePostRamp.isSmoothing();
     const bool styleRuns = styleRamp.isSmoothing();
     const bool bypassRuns = bypassRamp.isSmoothing();
-    const int topologyFadeSteps = prePostRamp.getStepsStillRunning();
-    const int styleFadeSteps = styleRamp.getStepsStillRunning();
-    const int bypassFadeSteps = bypassRamp.getStepsStillRunning();
+    // When a single ramp runs: the steps it still fades, read before tracking advances it.
+    const auto kind = topologyRuns ? Fade::topology : styleRuns ? Fade::style : Fade::bypass;
+    const LinearRamp& single = topologyRuns ? prePostRamp : styleRuns ? styleRamp : bypassRamp;
+    const int fadeSteps = single.getStepsStillRunning();
     const auto topology = track(prePostRamp, topologyValues, topologyRunning, numSamples);
     const auto style = track(styleRamp, styleValues, styleRunning, numSamples);
     const auto bypass = track(bypassRamp, bypassValues, bypassRunning, numSamples);
@@ -256,8 +257,8 @@ void MixStage::process(const MixSettings& settings, LinearRamp& styleRamp, float
     if (settings.effectOff && !bypassRuns)
         return;
 
-    const auto mix = [&](Fade kind, int start, int end)
-    { mixRange(settings, clipMode, kind, samples, band, styled, outgoing, topology, style, bypass, start, end); };
+    const auto mix = [&](Fade loop, int start, int end)
+    { mixRange(settings, clipMode, loop, samples, band, styled, outgoing, topology, style, bypass, start, end); };
     if (topologyRuns + styleRuns + bypassRuns != 1)
     {
         mix(Fade::general, 0, numSamples);
@@ -266,11 +267,7 @@ void MixStage::process(const MixSettings& settings, LinearRamp& styleRamp, float
 
     // Sample i fades while the ramp still runs after its step i + 1. The topology's tap fades one sample longer,
     // so the sample of its last step takes the general loop.
-    const auto kind = topologyRuns ? Fade::topology : styleRuns ? Fade::style : Fade::bypass;
-    const int fadeEnd = std::min(topologyRuns ? topologyFadeSteps
-                                 : styleRuns  ? styleFadeSteps
-                                              : bypassFadeSteps,
-                                 numSamples);
+    const int fadeEnd = std::min(fadeSteps, numSamples);
     mix(kind, 0, fadeEnd);
     int restStart = fadeEnd;
     if (kind == Fade::topology && fadeEnd < numSamples)
