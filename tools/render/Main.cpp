@@ -1,7 +1,10 @@
 // zundrel-render: renders audio files through the plug-in's own processor, with its presets, offline.
 
 #include "processor/PluginProcessor.h"
+#include "tools/render/AnalysisReport.h"
+#include "tools/render/AnalysisSheet.h"
 #include "tools/render/Jobs.h"
+#include "tools/render/Measurement.h"
 #include "tools/render/Options.h"
 #include "tools/render/ParameterValues.h"
 #include "tools/render/PendingFile.h"
@@ -13,6 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -177,6 +181,90 @@ int renderBatch(const Options& options, const RenderSettings& settings)
     return rendered == total ? exitOk : exitFailure;
 }
 
+// Refuses a sheet that is not a PNG file name, and a sheet or JSON name that is a folder.
+std::string checkSheetPath(const juce::File& sheet)
+{
+    if (!sheet.hasFileExtension("png"))
+        return "the sheet is written as PNG; give it a .png name (the JSON is written beside it)";
+    for (const auto& file : {sheet, sheet.withFileExtension("json")})
+        if (file.isDirectory())
+            return "the output " + file.getFullPathName().toStdString() + " is a folder";
+    return {};
+}
+
+// Writes into a pending file's temporary, which exists and is empty.
+bool writeTemporary(const PendingFile& pending, const std::function<bool(juce::OutputStream&)>& write,
+                    std::string& error)
+{
+    juce::FileOutputStream stream(pending.temporary());
+    if (stream.openedOk() && write(stream))
+    {
+        stream.flush();
+        if (stream.getStatus().wasOk())
+            return true;
+    }
+    error = "cannot write " + pending.temporary().getFullPathName().toStdString() + ": " +
+            stream.getStatus().getErrorMessage().toStdString();
+    return false;
+}
+
+int analyze(const Options& options, const RenderSettings& settings)
+{
+    const auto sheetFile = fileFromArgument(options.output);
+    const auto jsonFile = sheetFile.withFileExtension("json");
+    if (const auto error = checkSheetPath(sheetFile); !error.empty())
+        return usageError(error);
+
+    // Both outputs are claimed before measuring, so an unwritable folder is reported at once.
+    std::string error;
+    if (const auto folder = sheetFile.getParentDirectory(); !folder.isDirectory())
+        return runtimeError("cannot write " + sheetFile.getFullPathName().toStdString() + ": " +
+                            folder.getFullPathName().toStdString() +
+                            (folder.exists() ? " is not a folder" : " does not exist"));
+    const auto pendingSheet = PendingFile::create(sheetFile, error);
+    if (pendingSheet == nullptr)
+        return runtimeError(error);
+    const auto pendingJson = PendingFile::create(jsonFile, error);
+    if (pendingJson == nullptr)
+        return runtimeError(error);
+
+    const auto processor = createConfiguredProcessor(settings);
+    if (settings.oversampling)
+        processor->oversamplingFactor.store(*settings.oversampling);
+    AnalysisRequest request;
+    request.sampleRate = options.analysisRate;
+    request.sineFrequency = options.analysisFrequency;
+    const auto result = measure(*processor, request, interrupted, error);
+    if (!result)
+        return runtimeError(error);
+
+    const bool withPreset = settings.preset != juce::File();
+    const auto described =
+        describeSettings(*processor, withPreset ? settings.preset.getFileNameWithoutExtension().toStdString() : "",
+                         withPreset && !settings.values.empty(), options.analysisRate);
+    const auto image = sheet::draw(*result, described);
+    const auto json = analysisJson(*result, described);
+
+    const bool written =
+        writeTemporary(
+            *pendingSheet,
+            [&](juce::OutputStream& out) { return juce::PNGImageFormat().writeImageToStream(image, out); }, error) &&
+        writeTemporary(
+            *pendingJson, [&](juce::OutputStream& out) { return out.write(json.data(), json.size()); }, error) &&
+        pendingJson->commit(error) && pendingSheet->commit(error);
+    if (!written)
+        return runtimeError(error);
+
+    const auto& loudest = result->at(sheetLevelsDbfs.back()).harmonics;
+    std::printf("Analysed at %.0f Hz, oversampling x%d -> %s, %s: THD %s%% at 0 dBFS (%s Hz), worst aliased product "
+                "%s dBc\n",
+                options.analysisRate, result->oversampling, sheetFile.getFullPathName().toRawUTF8(),
+                jsonFile.getFileName().toRawUTF8(), fixedText(loudest.thdPercent, 3).c_str(),
+                fixedText(result->sineFrequency, 2).c_str(),
+                fixedText(result->products.empty() ? analysis::floorDb : result->products.front().dbc, 1).c_str());
+    return exitOk;
+}
+
 int run(const Options& options)
 {
     RenderSettings settings;
@@ -220,6 +308,8 @@ int run(const Options& options)
     }
 
     installInterruptHandlers();
+    if (options.command == Command::Analyze)
+        return analyze(options, settings);
     return options.command == Command::Batch ? renderBatch(options, settings) : renderOne(options, settings);
 }
 } // namespace

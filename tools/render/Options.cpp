@@ -1,5 +1,6 @@
 #include "tools/render/Options.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -23,7 +24,19 @@ std::optional<Number> parseWhole(const std::string& text)
 
 bool isOptionTakingValue(const std::string& name)
 {
-    return name == "--preset" || name == "--set" || name == "--oversampling" || name == "--block" || name == "--tail";
+    return name == "--preset" || name == "--set" || name == "--oversampling" || name == "--block" || name == "--tail" ||
+           name == "--analyze" || name == "--rate" || name == "--analyze-frequency";
+}
+
+// Options that only mean something for one kind of run.
+bool isRenderOnly(const std::string& name)
+{
+    return name == "--block" || name == "--tail" || name == "--float" || name == "--stereo-out";
+}
+
+bool isAnalysisOnly(const std::string& name)
+{
+    return name == "--rate" || name == "--analyze-frequency";
 }
 
 // Stores one option's value; returns an error text or an empty string.
@@ -56,6 +69,31 @@ std::string applyValue(Options& options, const std::string& name, const std::str
                 return {};
             }
         return "--oversampling must be 1, 2, 4, 8 or 16, not \"" + value + "\"";
+    }
+    if (name == "--analyze")
+    {
+        if (value.empty())
+            return "--analyze needs the name of the sheet to write, for example --analyze sheet.png";
+        options.output = value;
+        return {};
+    }
+    if (name == "--rate")
+    {
+        const auto rate = parseNumber(value);
+        if (!rate || *rate < minAnalysisRate || *rate > maxAnalysisRate)
+            return "--rate must be a sample rate in Hz from " + std::to_string(static_cast<int>(minAnalysisRate)) +
+                   " to " + std::to_string(static_cast<int>(maxAnalysisRate)) + ", not \"" + value + "\"";
+        options.analysisRate = *rate;
+        return {};
+    }
+    if (name == "--analyze-frequency")
+    {
+        const auto frequency = parseNumber(value);
+        if (!frequency || *frequency < minAnalysisFrequency)
+            return "--analyze-frequency must be a frequency in Hz from " +
+                   std::to_string(static_cast<int>(minAnalysisFrequency)) + " up, not \"" + value + "\"";
+        options.analysisFrequency = *frequency;
+        return {};
     }
     if (name == "--block")
     {
@@ -108,6 +146,7 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments)
     bool version = false;
     bool optionsEnded = false;
     std::vector<std::string> positional;
+    std::vector<std::string> given; // option names, for the checks that combine them
 
     for (std::size_t i = 0; i < arguments.size(); ++i)
     {
@@ -132,12 +171,15 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments)
         }
 
         std::string error;
+        given.push_back(name);
         if (isOptionTakingValue(name))
         {
             if (!inlineValue && i + 1 >= arguments.size())
                 error = name + " needs a value";
             else
                 error = applyValue(options, name, inlineValue ? *inlineValue : arguments[++i]);
+            if (error.empty() && name == "--analyze")
+                error = setCommand(options, commandGiven, Command::Analyze, name);
         }
         else if (inlineValue)
             error = name + " takes no value";
@@ -172,6 +214,32 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments)
         return result;
     }
 
+    for (const auto& name : given)
+    {
+        if (options.command == Command::Analyze && isRenderOnly(name))
+        {
+            result.error = name + " is for rendering files; --analyze measures with test signals";
+            return result;
+        }
+        if (options.command != Command::Analyze && isAnalysisOnly(name))
+        {
+            result.error = name + " is used only with --analyze";
+            return result;
+        }
+        if (name == "--analyze" && std::count(given.begin(), given.end(), name) > 1)
+        {
+            result.error = "--analyze given twice";
+            return result;
+        }
+    }
+    if (options.command == Command::Analyze && options.analysisFrequency &&
+        *options.analysisFrequency >= options.analysisRate / 2.0)
+    {
+        result.error = "--analyze-frequency must be below half the rate (" +
+                       std::to_string(static_cast<int>(options.analysisRate / 2.0)) + " Hz)";
+        return result;
+    }
+
     const bool needsFiles = options.command == Command::Render || options.command == Command::Batch;
     if (needsFiles && positional.size() != 2)
     {
@@ -201,6 +269,8 @@ std::string usageText()
   zundrel-render --list-presets            the preset library's names, as the plug-in lists them
   zundrel-render --list-parameters [--preset P] [--set ID=VALUE]...
                                            every parameter as ID=VALUE with its range and default
+  zundrel-render --analyze SHEET.png [--preset P] [--set ID=VALUE]... [--oversampling F] [--rate R]
+                 [--analyze-frequency HZ]  measure the plug-in with test sines; writes SHEET.png and SHEET.json
   zundrel-render --help | --version
 
 Options:
@@ -213,12 +283,27 @@ Options:
   --float                write 32-bit float WAV (default 24-bit)
   --stereo-out           render a mono file as mono in, stereo out (the plug-in processes the left channel)
 
+Analysis (--analyze):
+  --rate R               sample rate of the measurement in Hz (default 48000)
+  --analyze-frequency HZ the test sine's frequency (default: the geometric centre of the band)
+
+Each sine is measured through the plug-in's processor after every ramp and filter has settled, with its
+latency compensated, by an FFT over 2^k samples, the fewest whose bins are at most 3 Hz wide (16384 at 44.1
+and 48 kHz). The sine sits on an exact odd bin, so the window holds whole periods of it and of every product
+(harmonic or aliased) and needs no shaping (rectangular): harmonics are read without leakage. The test sine
+is moved to the nearest such bin. The sheet shows harmonics 2 to 10 in dBc and
+the THD from them at -18, -12, -6 and 0 dBFS (harmonics at or above Nyquist are left out), the level curve
+from -60 to +6 dBFS, the response from 20 Hz to 20 kHz at -40 dBFS, and the spectrum of a 7 kHz sine at
+-6 dBFS with its non-harmonic (aliased) products and the worst of them at every oversampling factor.
+SHEET.json, beside the sheet, holds the same numbers.
+
 The output has the input's sample rate and, without --tail, its length: the oversampling latency is
 compensated, so the output lines up sample for sample with the input. The output is written to a
 temporary file and renamed when complete; the input is never overwritten.
 
 Exit status: 0 success, 1 runtime failure (unreadable input, unwritable output, interrupted),
-2 usage error (bad option, unknown parameter or preset, value out of range, output equal to input).
+2 usage error (bad option, unknown parameter or preset, value out of range, output equal to input, a sheet
+name without .png).
 )";
 }
 } // namespace zundrel::render

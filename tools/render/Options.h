@@ -13,6 +13,7 @@ enum class Command
     Batch,
     ListPresets,
     ListParameters,
+    Analyze,
     Help,
     Version
 };
@@ -27,12 +28,16 @@ struct Assignment
 inline constexpr int defaultBlockSize = 512;
 inline constexpr int maxBlockSize = 65536;
 inline constexpr double maxTailSeconds = 3600.0;
+inline constexpr double defaultAnalysisRate = 48000.0;
+inline constexpr double minAnalysisRate = 22050.0;
+inline constexpr double maxAnalysisRate = 384000.0;
+inline constexpr double minAnalysisFrequency = 20.0;
 
 struct Options
 {
     Command command = Command::Render;
     std::string input;  // a file, or a folder with --batch
-    std::string output; // a file, or a folder with --batch
+    std::string output; // a file, or a folder with --batch; the sheet (.png) with --analyze
     std::optional<std::string> preset;
     std::vector<Assignment> assignments;
     std::optional<int> oversampling; // unset: the factor a new plug-in instance uses (its settings file)
@@ -40,6 +45,8 @@ struct Options
     double tailSeconds = 0.0;
     bool floatOutput = false;
     bool stereoOut = false;
+    double analysisRate = defaultAnalysisRate;
+    std::optional<double> analysisFrequency; // unset: the band's geometric centre
 };
 
 struct ParsedArguments
