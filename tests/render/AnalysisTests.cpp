@@ -120,6 +120,22 @@ TEST(AnalysisMaths, HarmonicsAtOrAboveNyquistAreLeftOut)
     EXPECT_EQ(analysis::measureHarmonics(spectrum, bin, 10).dbc.size(), 1u); // only H2 (18 kHz) lies below 24 kHz
 }
 
+TEST(AnalysisMaths, LevelPointReadsTheFundamentalAndTheWholeOutput)
+{
+    const int length = analysis::transformLength(rate);
+    const int bin = analysis::nearestOddBin(1000.0, rate, length);
+    std::vector<double> output(static_cast<std::size_t>(length));
+    for (int i = 0; i < length; ++i)
+        output[static_cast<std::size_t>(i)] =
+            0.5 * std::sin(2.0 * pi * bin * i / length) + 0.05 * std::sin(2.0 * pi * 3 * bin * i / length);
+    const auto point = analysis::measureLevelPoint(output, bin, -3.0, 10);
+    EXPECT_EQ(point.inputDbfs, -3.0);
+    EXPECT_NEAR(point.fundamentalDbfs, db(0.5), 1.0e-9);
+    EXPECT_NEAR(point.totalDbfs, 10.0 * std::log10(0.5 * 0.5 + 0.05 * 0.05), 1.0e-9);
+    EXPECT_NEAR(point.harmonics.dbc[1], -20.0, 1.0e-9);
+    EXPECT_NEAR(point.harmonics.thdPercent, 10.0, 1.0e-9);
+}
+
 // A line placed where the 13th harmonic folds back is found, named and measured; the harmonics are not products.
 TEST(AnalysisMaths, NonHarmonicProductSearchFindsAnAlias)
 {

@@ -94,6 +94,16 @@ Harmonics measureHarmonics(const std::vector<double>& spectrum, int fundamentalB
     return harmonics;
 }
 
+LevelPoint measureLevelPoint(const std::vector<double>& output, int sineBin, double inputDbfs, int highestOrder)
+{
+    LevelPoint point;
+    point.inputDbfs = inputDbfs;
+    point.harmonics = measureHarmonics(amplitudeSpectrum(output), sineBin, highestOrder);
+    point.fundamentalDbfs = toDb(point.harmonics.fundamental);
+    point.totalDbfs = sineReferencedLevelDb(output);
+    return point;
+}
+
 double thdPercent(const std::vector<double>& harmonicsDbc)
 {
     double sum = 0.0;

@@ -48,6 +48,17 @@ struct Harmonics
 
 Harmonics measureHarmonics(const std::vector<double>& spectrum, int fundamentalBin, int highestOrder);
 
+// One point of a level curve: what an output holds of a test sine played at inputDbfs.
+struct LevelPoint
+{
+    double inputDbfs = 0.0;
+    double fundamentalDbfs = 0.0; // the output's component at the test frequency
+    double totalDbfs = 0.0;       // the whole output, sine-referenced
+    Harmonics harmonics;
+};
+
+LevelPoint measureLevelPoint(const std::vector<double>& output, int sineBin, double inputDbfs, int highestOrder);
+
 // Total harmonic distortion in percent from amplitudes relative to the fundamental (in dBc).
 double thdPercent(const std::vector<double>& harmonicsDbc);
 

@@ -201,14 +201,8 @@ std::optional<AnalysisResult> measure(QmSaturationPluginAudioProcessor& processo
     std::size_t next = 0;
     for (const double level : levels)
     {
-        const auto& window = (*windows)[next++];
-        const auto spectrum = analysis::amplitudeSpectrum(window);
-        LevelPoint point;
-        point.inputDbfs = level;
-        point.harmonics = analysis::measureHarmonics(spectrum, result.sineBin, highestHarmonic);
-        point.fundamentalDbfs = analysis::toDb(point.harmonics.fundamental);
-        point.totalDbfs = analysis::sineReferencedLevelDb(window);
-        result.levelCurve.push_back(point);
+        result.levelCurve.push_back(
+            analysis::measureLevelPoint((*windows)[next++], result.sineBin, level, highestHarmonic));
     }
     for (const double frequency : responseAt)
     {

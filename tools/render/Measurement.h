@@ -39,13 +39,7 @@ struct AnalysisRequest
     bool compareFactors = true; // also measure the aliasing tone at every other oversampling factor
 };
 
-struct LevelPoint
-{
-    double inputDbfs = 0.0;
-    double fundamentalDbfs = 0.0; // the output's component at the test frequency
-    double totalDbfs = 0.0;       // the whole output, sine-referenced
-    analysis::Harmonics harmonics;
-};
+using analysis::LevelPoint;
 
 struct ResponsePoint
 {

@@ -3,8 +3,11 @@
 
 Identical files pass. A JSON file that differs passes when it has the same keys, strings and array lengths and every
 number agrees within NUMBER_TOLERANCE (its numbers are printed to 0.01 dB, so a last-bit difference in the maths
-library can flip at most the last printed digit of a value). A sheet that differs passes when it has the same size
-and at most PIXEL_FRACTION of its pixels differ, by at most MEAN_DIFFERENCE on average over the whole image.
+library can flip at most the last printed digit of a value). Levels below NOISE_DBC are rounding noise, which such a
+difference may reshuffle: they only have to stay below it, and the aliased products are compared down to it. A sheet
+that differs passes when it has the same size and at most PIXEL_FRACTION of its pixels differ, by at most
+MEAN_DIFFERENCE on average over the whole image (a moved noise floor or a changed last digit; a change of layout or
+of a measured value moves far more).
 
 Usage: compare_gallery.py COMMITTED_DIR REGENERATED_DIR
 """
@@ -14,12 +17,24 @@ import os
 import sys
 
 NUMBER_TOLERANCE = 0.05
-PIXEL_FRACTION = 0.005
-MEAN_DIFFERENCE = 0.2
+NOISE_DBC = -120.0
+PIXEL_FRACTION = 0.02
+MEAN_DIFFERENCE = 0.5
 SKIPPED = 77
 
 
+def above_noise(products):
+    return [product for product in products if product["dbc"] > NOISE_DBC]
+
+
 def json_differences(committed, regenerated, path="$"):
+    if path.endswith(".aliasing"):
+        committed, regenerated = dict(committed), dict(regenerated)
+        committed["products"] = above_noise(committed["products"])
+        regenerated["products"] = above_noise(regenerated["products"])
+        if committed["worst_product_dbc"] <= NOISE_DBC and regenerated["worst_product_dbc"] <= NOISE_DBC:
+            for key in ("worst_product_frequency", "worst_product_order"):
+                committed[key] = regenerated[key] = 0
     if isinstance(committed, dict) and isinstance(regenerated, dict):
         if sorted(committed) != sorted(regenerated):
             return [f"{path}: keys {sorted(committed)} != {sorted(regenerated)}"]
@@ -30,6 +45,8 @@ def json_differences(committed, regenerated, path="$"):
         return [d for i, (a, b) in enumerate(zip(committed, regenerated)) for d in json_differences(a, b, f"{path}[{i}]")]
     numbers = (int, float)
     if isinstance(committed, numbers) and isinstance(regenerated, numbers) and not isinstance(committed, bool):
+        if "db" in path and committed <= NOISE_DBC and regenerated <= NOISE_DBC:
+            return []
         # THD in percent is printed to four significant digits: compare it relative to its size.
         tolerance = max(NUMBER_TOLERANCE, 1e-3 * abs(committed)) if "thd" in path else NUMBER_TOLERANCE
         return [] if abs(committed - regenerated) <= tolerance else [f"{path}: {committed} != {regenerated}"]
