@@ -44,6 +44,15 @@ TEST(RenderArguments, ParseOrRefuse)
         {{"in.wav", "out.wav", "--float=yes"}, false, Command::Render},
         {{"--list-presets", "extra"}, false, Command::Render},
         {{"--batch", "--list-presets"}, false, Command::Render},
+        {{"--analyze=sheet.png", "--rate", "96000", "--analyze-frequency=1000"}, true, Command::Analyze},
+        {{"--analyze", "sheet.png", "--preset", "Drums glow", "--oversampling", "4"}, true, Command::Analyze},
+        {{"--analyze", "a.png", "--analyze", "b.png"}, false, Command::Render},
+        {{"--analyze", "sheet.png", "--tail", "1"}, false, Command::Render},
+        {{"--analyze", "sheet.png", "--rate", "48k"}, false, Command::Render},
+        {{"--analyze", "sheet.png", "--analyze-frequency", "10"}, false, Command::Render},
+        {{"--analyze", "sheet.png", "--rate", "44100", "--analyze-frequency", "22050"}, false, Command::Render},
+        {{"--analyze", "sheet.png", "--batch"}, false, Command::Render},
+        {{"--list-parameters", "--analyze-frequency", "1000"}, false, Command::Render},
     };
     for (const auto& argumentCase : cases)
     {
@@ -72,6 +81,12 @@ TEST(RenderArguments, ParseOrRefuse)
     ASSERT_EQ(full.options.assignments.size(), 1u);
     EXPECT_EQ(full.options.assignments[0].id, "mOutputGain");
     EXPECT_EQ(full.options.assignments[0].value, "-3");
+
+    const auto analysis = parseArguments({"--analyze", "sheet.png", "--analyze-frequency", "440.5"});
+    ASSERT_TRUE(analysis.ok());
+    EXPECT_EQ(analysis.options.output, "sheet.png");
+    EXPECT_DOUBLE_EQ(analysis.options.analysisRate, 48000.0);
+    EXPECT_EQ(analysis.options.analysisFrequency, 440.5);
 }
 
 struct ValueCase
