@@ -14,7 +14,12 @@ installed="$HOME/.lv2/Zundrel.lv2"
 # The build makes a VST3 only where the JUCE in use ships a VST3 SDK.
 if cmake --build build --target help | grep -E "(^|[[:space:]])Zundrel_VST3(:|$)" >/dev/null; then
     cp -r "$artefacts/VST3/Zundrel.vst3" "$HOME/.vst3/"
-    installed="$installed, $HOME/.vst3/Zundrel.vst3"
+    # The factory presets as .vstpreset files, in the folder VST3 hosts on Linux read for this plug-in; hosts save
+    # the user's own presets there too, so files of other names are left alone.
+    presets="$HOME/.vst3/presets/Quellmoor/Zundrel"
+    mkdir -p "$presets"
+    cp build/vst3-presets/*.vstpreset "$presets/"
+    installed="$installed, $HOME/.vst3/Zundrel.vst3 (factory presets in $presets)"
 else
     echo "No VST3 built (this JUCE ships no VST3 SDK): only the LV2 is installed"
 fi

@@ -18,7 +18,7 @@
 
 namespace
 {
-juce::File lv2Bundle, vst3Bundle, referenceTool, tempHome;
+juce::File lv2Bundle, vst3Bundle, vst3PresetFolder, presetSourceFolder, referenceTool, tempHome;
 
 struct ExpectedParameter
 {
@@ -672,6 +672,48 @@ TEST_P(HostedBinary, EditorShowsEachOfItsThreeSizes)
     }
 }
 
+// The factory presets as VST3 preset files: applied through JUCE's VST3 hosting as a host applies a .vstpreset (the
+// file's class ID must be the component's, or the host refuses it), each gives its factory preset's parameter values
+// and the preset's name in the plug-in's state.
+TEST(Vst3PresetFiles, GiveTheFactoryPresetsValuesAndNames)
+{
+    const auto files = vst3PresetFolder.findChildFiles(juce::File::findFiles, false, "*.vstpreset");
+    EXPECT_EQ(files.size(), 19);
+    auto hosted = load("VST3");
+    ASSERT_NE(hosted->instance, nullptr) << hosted->error;
+    auto& plugin = *hosted->instance;
+    plugin.prepareToPlay(zundrel::hosttest::sampleRate, zundrel::hosttest::blockSize);
+
+    for (const auto& file : files)
+    {
+        const auto name = file.getFileNameWithoutExtension();
+        SCOPED_TRACE(name);
+        const auto factory = juce::XmlDocument::parse(
+            presetSourceFolder.getChildFile(name.replace(" ", "_").removeCharacters("()") + ".xml"));
+        ASSERT_NE(factory, nullptr) << "no factory preset of this name";
+
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE(file.loadFileAsData(bytes));
+        ASSERT_TRUE(juce::VST3PluginFormat::setStateFromVSTPresetFile(&plugin, bytes));
+        settleHostValues(plugin);
+
+        int checked = 0;
+        for (const auto* element : factory->getChildByName("Parameters")->getChildIterator())
+            if (auto* parameter = findParameter(plugin, element->getStringAttribute("id")))
+            {
+                EXPECT_NEAR(parameter->getValue(), element->getDoubleAttribute("value"), 1e-6)
+                    << element->getStringAttribute("id");
+                ++checked;
+            }
+        EXPECT_EQ(checked, static_cast<int>(expectedParameters.size()));
+
+        juce::MemoryBlock state;
+        plugin.getStateInformation(state);
+        EXPECT_TRUE(pluginStateContains(state, name.toStdString())) << "the state carries the preset's name";
+    }
+    plugin.releaseResources();
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, HostedBinary, ::testing::Values("LV2", "VST3"),
                          [](const auto& info) { return std::string(info.param); });
 
@@ -706,9 +748,13 @@ int main(int argc, char** argv)
     lv2Bundle = juce::File(argumentAfter(args, "--lv2"));
     vst3Bundle = juce::File(argumentAfter(args, "--vst3"));
     referenceTool = juce::File(argumentAfter(args, "--reference"));
-    if (!lv2Bundle.isDirectory() || !vst3Bundle.exists() || !referenceTool.existsAsFile())
+    vst3PresetFolder = juce::File(argumentAfter(args, "--vst3-presets"));
+    presetSourceFolder = juce::File(argumentAfter(args, "--factory-presets"));
+    if (!lv2Bundle.isDirectory() || !vst3Bundle.exists() || !referenceTool.existsAsFile() ||
+        !vst3PresetFolder.isDirectory() || !presetSourceFolder.isDirectory())
     {
-        std::fprintf(stderr, "usage: zundrel_host_tests --lv2 BUNDLE --vst3 BUNDLE --reference TOOL\n");
+        std::fprintf(stderr, "usage: zundrel_host_tests --lv2 BUNDLE --vst3 BUNDLE --vst3-presets FOLDER "
+                             "--factory-presets FOLDER --reference TOOL\n");
         return 2;
     }
 
