@@ -1,0 +1,492 @@
+#!/usr/bin/env python3
+"""Renders the demo clip through the built plug-in in Ardour 7 (Debian's `ardour`), headless, and checks the audio
+against zundrel-render.
+
+usage: ardour_check.py --format LV2|VST3|NONE --render ZUNDREL_RENDER --input CLIP.wav --workdir DIR
+                       [--lv2 BUNDLE] [--vst3 BUNDLE --vst3-presets FOLDER] [--gdb]
+
+Ardour runs through its Lua interpreter ardour7-lua with the Dummy backend, on a private HOME and private XDG
+folders inside DIR, where the built bundles are installed as tools/run.sh installs them for a user (LV2 in ~/.lv2,
+VST3 in ~/.vst3, its factory presets in ~/.vst3/presets/Quellmoor/Zundrel). For the LV2 or the VST3: a 48 kHz session
+with the clip on a stereo track, the plug-in inserted, a render at defaults, "Drums glow" loaded from Ardour's own
+preset list and rendered, the session saved, reopened and rendered again. A render is a track bounce and a master-bus
+export. NONE renders the track without a plug-in: Ardour's own path must give back the clip unchanged.
+
+Every render is compared with zundrel-render's output for the same clip and settings (32-bit float, Ardour's block
+size): the "warm" reference is the renderer's output for the clip after half a second of silence, with that half
+second cut off, i.e. the plug-in already running, as on a track; the plain reference is a fresh instance's render.
+Prints RESULT lines (maximum and RMS difference in dBFS, where the largest difference lies) and exits 1 when a check
+fails, 77 when Ardour or a tool the check needs is missing.
+
+The renders that start right after a preset load or a session open, and zundrel-render against the plug-in already
+running, are held to the same tolerance only when SETTLED_START is true (or ZUNDREL_ARDOUR_SETTLED_START=1); until
+then their figures are reported without failing.
+"""
+import argparse
+import math
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+# Whether a render started right after a preset load, a session open or a fresh instance must already equal the
+# settled sound.
+SETTLED_START = os.environ.get("ZUNDREL_ARDOUR_SETTLED_START", "0") == "1"
+
+RATE = 48000
+BLOCK = 1024
+PRESET = "Drums glow"
+LV2_URI = "http://quellmoor.com/plugins/zundrel"
+VST3_NAME = "Zundrel"
+VENDOR = "Quellmoor"
+# Wall-clock time the engine runs after a preset load or a session open before the settled renders.
+SETTLE_SECONDS = 2
+# 32-bit float renders of the same processing agree to the last bits.
+TOLERANCE_DB = -120.0
+ARDOUR_TIMEOUT = 300
+# A preset load takes well under a second; one still running after this long is stuck.
+PRESET_LOAD_LIMIT = 30
+# Ardour's own "BWAV 32float Export" format.
+EXPORT_FORMAT_ID = "20b4ab09-6452-4cb3-bd66-b921cdbd2942"
+EXPORT_PRESET_ID = "6a1d0d43-7f0e-4a53-9d39-2f3c1c0b9a11"
+
+HERE = Path(__file__).resolve().parent
+SKIP = 77
+
+
+class Check:
+    def __init__(self):
+        self.failures = []
+
+    def fail(self, text):
+        self.failures.append(text)
+        print("FAIL " + text)
+
+
+def db(value):
+    return -math.inf if value <= 0 else 20.0 * math.log10(value)
+
+
+def read_audio(path):
+    """Any file sox reads, as frames x channels of float64."""
+    import numpy as np
+    channels = int(subprocess.run(["soxi", "-c", str(path)], capture_output=True, text=True, check=True).stdout)
+    raw = subprocess.run(["sox", "-V1", str(path), "-t", "f32", "-"], capture_output=True, check=True).stdout
+    return np.frombuffer(raw, dtype="<f4").astype(np.float64).reshape(-1, channels)
+
+
+def compare(check, label, reference, test, strict=True):
+    """Sample-by-sample comparison at lag 0 over the reference's length."""
+    import numpy as np
+    if not (Path(reference).is_file() and Path(test).is_file()):
+        check.fail(f"{label}: no file {reference if not Path(reference).is_file() else test}")
+        return
+    ref, out = read_audio(reference), read_audio(test)
+    if ref.shape[1] != out.shape[1] or len(out) < len(ref):
+        check.fail(f"{label}: {out.shape} frames x channels, expected {ref.shape}")
+        return
+    difference = np.abs(ref - out[:len(ref)])
+    frame, channel = np.unravel_index(int(np.argmax(difference)), difference.shape)
+    late = difference[:, :].max(axis=1)
+    # The last frame that still differs by more than the tolerance: where a start-up difference ends.
+    above = np.nonzero(late > 10 ** (TOLERANCE_DB / 20))[0]
+    worst = db(float(difference.max()))
+    print(f"RESULT {label} maxdiff_dBFS={worst:.1f} at_frame={frame} channel={channel} "
+          f"rmsdiff_dBFS={db(math.sqrt(float(np.mean(difference ** 2)))):.1f} "
+          f"differs_until_frame={int(above[-1]) + 1 if len(above) else 0} frames={len(ref)} "
+          f"peak_dBFS={db(float(np.abs(ref).max())):.1f}{'' if strict else ' (reported only)'}")
+    if strict and worst > TOLERANCE_DB:
+        check.fail(f"{label}: differs by {worst:.1f} dBFS (tolerance {TOLERANCE_DB} dBFS)")
+
+
+def run(command, log, **kwargs):
+    with open(log, "w") as out:
+        return subprocess.run(command, stdout=out, stderr=subprocess.STDOUT, **kwargs).returncode
+
+
+class Ardour:
+    """Runs the Lua scripts in ardour7-lua and reads what they printed."""
+
+    def __init__(self, work, environment, use_gdb, preset_file):
+        self.work, self.environment, self.use_gdb, self.preset_file = work, environment, use_gdb, preset_file
+
+    def run(self, name, script, **variables):
+        log = self.work / "logs" / f"{name}.log"
+        environment = dict(self.environment, **{k: str(v) for k, v in variables.items()})
+        command = ["ardour7-lua", str(HERE / script)]
+        if self.use_gdb:
+            # The wrapper's settings, then luasession under gdb, which prints every thread's stack if it crashes.
+            environment.update(LD_LIBRARY_PATH="/usr/lib/ardour7", ARDOUR_DATA_PATH="/usr/share/ardour7",
+                               ARDOUR_CONFIG_PATH="/etc/ardour7", ARDOUR_DLL_PATH="/usr/lib/ardour7",
+                               VAMP_PATH="/usr/lib/ardour7/vamp")
+            command = ["gdb", "-q", "-batch", "-ex", "set pagination off", "-ex", "handle SIGPIPE nostop noprint",
+                       "-ex", "run", "-ex", "thread apply all bt 30", "-ex", "info sharedlibrary",
+                       "--args", "/usr/lib/ardour7/luasession", str(HERE / script)]
+        if not environment.get("DISPLAY"):
+            # Without a display JUCE's X11 code connects to ":0.0", whatever runs there: a private one instead.
+            command = ["xvfb-run", "-a", "-s", "-screen 0 1280x800x24"] + command
+        code = self.watch(command, log, environment)
+        text = log.read_text(errors="replace")
+        if self.use_gdb and "received signal" in text:
+            code = "signal " + re.search(r"received signal (\w+)", text).group(1)
+        stages = re.findall(r"^STAGE (.*)$", text, re.M)
+        last = stages[-1] if stages else "start"
+        print(f"ARDOUR {name}: exit {describe_exit(code)}, last stage '{last}' (log {log})")
+        return code, last, text
+
+
+    def watch(self, command, log, environment):
+        """Runs Ardour, and stops it when it overruns ARDOUR_TIMEOUT or stays in a preset load for PRESET_LOAD_LIMIT
+        seconds; the stacks of a process stuck in a preset load go to <log>.stacks."""
+        with open(log, "w") as out:
+            process = subprocess.Popen(command, stdout=out, stderr=subprocess.STDOUT, env=environment,
+                                       start_new_session=True)
+            started = time.monotonic()
+            loading_since = None
+            while process.poll() is None:
+                time.sleep(1)
+                stages = re.findall(r"^STAGE (.*)$", log.read_text(errors="replace"), re.M)
+                loading = bool(stages) and stages[-1] == "load preset"
+                loading_since = (loading_since or time.monotonic()) if loading else None
+                stuck = loading_since is not None and time.monotonic() - loading_since > PRESET_LOAD_LIMIT
+                if stuck or time.monotonic() - started > ARDOUR_TIMEOUT:
+                    if stuck:
+                        self.save_stacks(process.pid, Path(str(log) + ".stacks"))
+                    os.killpg(process.pid, signal.SIGKILL)
+                    process.wait()
+                    return "stuck in the preset load" if stuck else "timeout"
+            return process.returncode
+
+    @staticmethod
+    def save_stacks(session_leader, out):
+        found = []
+        for stat in Path("/proc").glob("[0-9]*/stat"):
+            try:
+                name, fields = stat.read_text().rsplit(")", 1)
+            except OSError:
+                continue
+            if name.endswith("(luasession") and int(fields.split()[3]) == session_leader:
+                found.append(stat.parent.name)
+        if found and shutil.which("gdb"):
+            run(["gdb", "-q", "-batch", "-p", found[0], "-ex", "thread apply all bt 30"], out, timeout=120)
+
+
+def host_deadlock_in_vst3_preset_load(stacks):
+    """Whether the stacks show Ardour 7.3's own deadlock: VST3Plugin::load_preset holds the plug-in's process lock
+    while it restores the preset into the controller, whose setComponentState (JUCE's VST3 wrapper) announces the new
+    values with restartComponent(kParamValuesChanged), in which Ardour takes that lock again on the same thread."""
+    main = stacks.split("\nThread 1 ")[-1]
+    return all(frame in main for frame in ("VST3PI::restartComponent", "EditController::setComponentState",
+                                           "VST3PI::load_state", "VST3Plugin::load_preset"))
+
+
+# The plug-in's parameters in the order hosts list them.
+PARAMETER_ORDER = ["mFrequency", "mHPResonance", "mBandwidth", "mMix", "mInputGain", "mOutputGain", "mPrePostFilter",
+                   "saturationColorChoiceID", "bypassButtonParameterID", "toggleSwitchLeftParameterID",
+                   "toggleSwitchRightParameterID", "mClippingFlag"]
+
+
+def preset_values(preset_file):
+    """A factory preset's normalised values, as a VST3 host holds them: "index=value,..."."""
+    import xml.etree.ElementTree as ElementTree
+    values = {p.get("id"): p.get("value") for p in ElementTree.parse(preset_file).getroot().iter("PARAM")}
+    return ",".join(f"{index}={values[ident]}" for index, ident in enumerate(PARAMETER_ORDER))
+
+
+def describe_exit(code):
+    if isinstance(code, int) and code < 0:
+        return f"signal {signal.Signals(-code).name}"
+    return str(code)
+
+
+def judge_run(check, name, code, last):
+    """A run must finish its steps. Ardour 7.3 itself sometimes aborts while exiting after the session is closed, also
+    without any plug-in loaded: that is reported, not failed, since everything the run wrote is checked anyway."""
+    if code == 0:
+        return True
+    if last == "closed":
+        print(f"HOST_FAULT {name}: Ardour ended with {describe_exit(code)} after the session was closed")
+        return True
+    check.fail(f"{name}: Ardour ended with {describe_exit(code)} in stage '{last}'")
+    return False
+
+
+def bounce_file(text, tag, work):
+    """The two mono bounce files of a render, joined into one stereo file."""
+    files = dict(re.findall(rf"^BOUNCE {re.escape(tag)} (\d) (.*)$", text, re.M))
+    out = work / "renders" / f"bounce-{tag}.wav"
+    if set(files) == {"0", "1"}:
+        subprocess.run(["sox", "-V1", "-M", files["0"], files["1"], str(out)], check=True)
+    return out
+
+
+def export_file(text, tag):
+    match = re.search(rf"^EXPORT {re.escape(tag)} true (.*)$", text, re.M)
+    if not match:
+        return Path("/nonexistent")
+    wavs = list(Path(match.group(1)).glob("*.wav"))
+    return wavs[0] if len(wavs) == 1 else Path("/nonexistent")
+
+
+def parameters(text, tag):
+    return re.findall(rf"^PARAM {re.escape(tag)} (.*)$", text, re.M)
+
+
+def last_preset(text, tag):
+    match = re.search(rf"^LAST_PRESET {re.escape(tag)} ?(.*)$", text, re.M)
+    return match.group(1) if match else None
+
+
+def install(args, home):
+    """The built bundles where tools/run.sh puts them for a user."""
+    if args.lv2:
+        shutil.copytree(args.lv2, home / ".lv2" / Path(args.lv2).resolve().name)
+    if args.vst3:
+        shutil.copytree(args.vst3, home / ".vst3" / Path(args.vst3).resolve().name)
+    if args.vst3_presets:
+        shutil.copytree(args.vst3_presets, home / ".vst3" / "presets" / VENDOR / VST3_NAME)
+
+
+def prepare(work, args):
+    home, config = work / "home", work / "config"
+    for folder in (work / "logs", work / "renders", work / "references", home, config / "ardour7" / "export",
+                   work / "cache", work / "data"):
+        folder.mkdir(parents=True)
+    install(args, home)
+    environment = dict(os.environ, HOME=str(home), XDG_CONFIG_HOME=str(config), XDG_CACHE_HOME=str(work / "cache"),
+                       XDG_DATA_HOME=str(work / "data"), LV2_PATH=f"{home / '.lv2'}:/usr/lib/lv2",
+                       ZUNDREL_LUA=str(HERE), RATE=str(RATE), BLOCK=str(BLOCK), SETTLE_S=str(SETTLE_SECONDS),
+                       EXPORT_PRESET=EXPORT_PRESET_ID, OUT_DIR=str(work / "exports"), PRESET=PRESET)
+    (config / "ardour7" / "export" / "zundrel-float.preset").write_text(f"""<?xml version="1.0" encoding="UTF-8"?>
+<ExportPreset id="{EXPORT_PRESET_ID}" name="Zundrel test float WAV">
+  <ExportFormat id="{EXPORT_FORMAT_ID}"/>
+  <ExportFilename>
+    <Folder relative="0" path="{work / 'exports'}"/>
+    <Field name="label" enabled="1"/>
+    <Field name="session" enabled="0"/>
+    <Field name="snapshot" enabled="0"/>
+    <Field name="timespan" enabled="0"/>
+    <Field name="revision" enabled="0"/>
+    <Field name="time" enabled="0" value="T_None"/>
+    <Field name="date" enabled="0" value="D_None"/>
+  </ExportFilename>
+</ExportPreset>
+""")
+    return environment
+
+
+def references(work, args, length):
+    """zundrel-render's output for the clip: fresh (as `zundrel-render in out` gives) and warm (after half a second
+    of silence, cut off again), at defaults and with the preset."""
+    refs = work / "references"
+    clip = work / "input.wav"
+    padded = refs / "padded-input.wav"
+    subprocess.run(["sox", "-V1", "-n", "-r", str(RATE), "-c", "2", "-e", "floating-point", "-b", "32",
+                    str(refs / "silence.wav"), "trim", "0", f"{RATE // 2}s"], check=True)
+    subprocess.run(["sox", "-V1", str(refs / "silence.wav"), str(clip), "-e", "floating-point", "-b", "32",
+                    str(padded)], check=True)
+    for name, extra in (("defaults", []), ("preset", ["--preset", PRESET])):
+        for kind, source in (("fresh", clip), ("warm-padded", padded)):
+            out = refs / f"{kind}-{name}.wav"
+            command = [args.render, str(source), str(out), "--float", "--block", str(BLOCK)] + extra
+            if run(command, work / "logs" / f"render-{kind}-{name}.log") != 0:
+                raise RuntimeError(f"zundrel-render failed: {' '.join(command)}")
+        subprocess.run(["sox", "-V1", str(refs / f"warm-padded-{name}.wav"), str(refs / f"warm-{name}.wav"), "trim",
+                        f"{RATE // 2}s", f"{length}s"], check=True)
+
+
+def make_session(ardour, work, check, length):
+    code, last, text = ardour.run("session", "session.lua", SESSION_DIR=work / "session", SESSION_NAME="zundrel",
+                                  LENGTH=length)
+    sources = re.findall(r"^SOURCE (\d) (.*)$", text, re.M)
+    if not judge_run(check, "session", code, last) or len(sources) != 2:
+        check.fail(f"session: expected 2 source files, got {len(sources)}")
+        return False
+    # The region's source files take the clip's two channels.
+    for channel, path in sources:
+        subprocess.run(["sox", "-V1", str(work / "input.wav"), "-e", "floating-point", "-b", "32", path + ".new.wav",
+                        "remix", str(int(channel) + 1)], check=True)
+        os.replace(path + ".new.wav", path)
+    shutil.rmtree(work / "session" / "peaks", ignore_errors=True)
+    return True
+
+
+def check_without_plugin(ardour, work, check, length):
+    code, last, text = ardour.run("none", "render.lua", SESSION_DIR=work / "session", SESSION_NAME="zundrel",
+                                  LENGTH=length, PLUGIN_TYPE="NONE", STEPS="none")
+    judge_run(check, "none", code, last)
+    clip = work / "input.wav"
+    compare(check, "no-plugin-export-vs-clip", clip, export_file(text, "none"))
+    compare(check, "no-plugin-bounce-vs-clip", clip, bounce_file(text, "none", work))
+
+
+def check_plugin(ardour, work, check, length, fmt):
+    refs = work / "references"
+    session = dict(SESSION_DIR=work / "session", SESSION_NAME="zundrel", LENGTH=length, PLUGIN_TYPE=fmt,
+                   PLUGIN_ID=LV2_URI if fmt == "LV2" else VST3_NAME)
+    code, last, first = ardour.run("first", "render.lua", STEPS="insert defaults", SAVE=1, **session)
+    if not judge_run(check, "first", code, last):
+        return
+    listed = re.findall(r"^PRESET_LISTED (.*?) \| (.*)$", first, re.M)
+    print(f"RESULT {fmt}-presets-listed count={len(listed)} "
+          f"kinds={sorted({uri.split(':')[0] for _, uri in listed})}")
+    if PRESET not in [label for label, _ in listed]:
+        check.fail(f"Ardour lists no preset '{PRESET}' for the {fmt}")
+    print(f"RESULT {fmt}-controls-listed count={len(parameters(first, 'defaults'))} "
+          f"{' ; '.join(parameters(first, 'defaults'))}")
+    compare(check, f"{fmt}-defaults-bounce-vs-warm-render", refs / "warm-defaults.wav",
+            bounce_file(first, "defaults", work))
+    compare(check, f"{fmt}-defaults-export-vs-warm-render", refs / "warm-defaults.wav", export_file(first, "defaults"))
+    compare(check, f"{fmt}-defaults-export-vs-render", refs / "fresh-defaults.wav", export_file(first, "defaults"),
+            SETTLED_START)
+
+    code, last, chosen = ardour.run("preset", "render.lua", STEPS="preset", SAVE=1, **session)
+    stacks = work / "logs" / "preset.log.stacks"
+    if code == "stuck in the preset load" and stacks.is_file() and host_deadlock_in_vst3_preset_load(
+            stacks.read_text(errors="replace")):
+        # Not the plug-in's doing: any plug-in whose controller calls restartComponent from setComponentState (every
+        # JUCE VST3 does) meets it. The state and reopening are still checked, at defaults.
+        print(f"HOST_FAULT preset: Ardour deadlocked in its own VST3 preset load (stacks in {stacks}); the preset's "
+              "values are set through Ardour's controls instead")
+        code, last, chosen = ardour.run("values", "render.lua", STEPS="values", SAVE=1,
+                                        PRESET_VALUES=preset_values(ardour.preset_file), **session)
+        if not judge_run(check, "values", code, last):
+            return
+        compare(check, f"{fmt}-preset-values-bounce-vs-warm-render", refs / "warm-preset.wav",
+                bounce_file(chosen, "values", work))
+        compare(check, f"{fmt}-preset-values-export-vs-warm-render", refs / "warm-preset.wav",
+                export_file(chosen, "values"))
+        expected, saved = "values", (chosen, "values")
+    else:
+        if not judge_run(check, "preset", code, last):
+            return
+        if not re.search(r"^LOADED_PRESET true ", chosen, re.M):
+            check.fail(f"Ardour did not load '{PRESET}'")
+        compare(check, f"{fmt}-preset-immediate-bounce-vs-warm-render", refs / "warm-preset.wav",
+                bounce_file(chosen, "preset-immediate", work), SETTLED_START)
+        compare(check, f"{fmt}-preset-bounce-vs-warm-render", refs / "warm-preset.wav",
+                bounce_file(chosen, "preset", work))
+        compare(check, f"{fmt}-preset-export-vs-warm-render", refs / "warm-preset.wav", export_file(chosen, "preset"))
+        compare(check, f"{fmt}-preset-export-vs-render", refs / "fresh-preset.wav", export_file(chosen, "preset"),
+                SETTLED_START)
+        expected, saved = "preset", (chosen, "preset")
+
+    code, last, reopened = ardour.run("reopened", "render.lua", STEPS="reopened", SAVE=0, **session)
+    if not judge_run(check, "reopened", code, last):
+        return
+    compare(check, f"{fmt}-reopened-immediate-bounce-vs-warm-render", refs / "warm-preset.wav",
+            bounce_file(reopened, "reopened-immediate", work), SETTLED_START)
+    compare(check, f"{fmt}-reopened-bounce-vs-warm-render", refs / "warm-preset.wav",
+            bounce_file(reopened, "reopened", work))
+    compare(check, f"{fmt}-reopened-export-vs-warm-render", refs / "warm-preset.wav",
+            export_file(reopened, "reopened"))
+    compare(check, f"{fmt}-reopened-export-vs-saved-export", export_file(*saved), export_file(reopened, "reopened"))
+    if parameters(saved[0], saved[1]) != parameters(reopened, "reopened"):
+        check.fail("the reopened session's parameters differ from the saved ones: "
+                   f"{parameters(*saved)} vs {parameters(reopened, 'reopened')}")
+    if expected == "preset":
+        name = last_preset(reopened, "reopened")
+        print(f"RESULT {fmt}-preset-name-after-reopening '{name}'")
+        if name != PRESET:
+            check.fail(f"the reopened session shows the preset '{name}', expected '{PRESET}'")
+
+
+def crash_loop(ardour, work, check, length, fmt, runs):
+    """The preset load and its renders, again and again on a fresh copy of the session: counts the runs that crash and
+    keeps their logs (with --gdb, every thread's stack)."""
+    pristine = work / "session-pristine"
+    shutil.copytree(work / "session", pristine)
+    crashes = 0
+    for index in range(1, runs + 1):
+        shutil.rmtree(work / "session")
+        shutil.copytree(pristine, work / "session")
+        shutil.rmtree(work / "exports", ignore_errors=True)
+        # Ardour 7.3 cannot load a VST3 preset file (see host_deadlock_in_vst3_preset_load): the VST3 gets the
+        # preset's values through Ardour's controls.
+        code, last, text = ardour.run(f"loop-{index}", "render.lua", SAVE=0,
+                                      STEPS="insert preset" if fmt == "LV2" else "insert values",
+                                      PRESET_VALUES=preset_values(ardour.preset_file),
+                                      SESSION_DIR=work / "session", SESSION_NAME="zundrel", LENGTH=length,
+                                      PLUGIN_TYPE=fmt, PLUGIN_ID=LV2_URI if fmt == "LV2" else VST3_NAME)
+        finished = last == "closed"
+        if code != 0:
+            crashes += 1
+        print(f"LOOP {fmt} run {index}: exit {describe_exit(code)}, last stage '{last}'"
+              f"{'' if finished else ' (did not finish its steps)'}")
+    print(f"RESULT {fmt}-crash-loop runs={runs} crashed={crashes}")
+    if crashes:
+        check.fail(f"{crashes} of {runs} runs crashed (logs in {work / 'logs'})")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--format", choices=["LV2", "VST3", "NONE"], required=True)
+    parser.add_argument("--render")
+    parser.add_argument("--input", required=True)
+    parser.add_argument("--workdir", required=True)
+    parser.add_argument("--lv2")
+    parser.add_argument("--vst3")
+    parser.add_argument("--vst3-presets")
+    parser.add_argument("--gdb", action="store_true", help="run Ardour under gdb (stacks of a crash in the logs)")
+    parser.add_argument("--crash-loop", type=int, metavar="RUNS",
+                        help="instead of the checks: load the preset and render RUNS times, counting crashes")
+    args = parser.parse_args()
+
+    missing = [tool for tool in ["ardour7-lua", "sox", "soxi"] + (["gdb"] if args.gdb else [])
+               + ([] if os.environ.get("DISPLAY") else ["xvfb-run"])
+               if shutil.which(tool) is None]
+    try:
+        import numpy  # noqa: F401
+    except ImportError:
+        missing.append("python3-numpy")
+    if missing:
+        print(f"SKIP: not installed: {', '.join(missing)} (tools/setup.sh --for-tests installs them)")
+        return SKIP
+
+    work = Path(args.workdir).resolve()
+    shutil.rmtree(work, ignore_errors=True)
+    work.mkdir(parents=True)
+    ardour = Ardour(work, prepare(work, args), args.gdb,
+                    HERE.parent.parent.parent / "resources" / "presets" / (PRESET.replace(" ", "_") + ".xml"))
+    check = Check()
+    print(f"Ardour test of the {args.format} in {work} (renders that start at once held to the tolerance: "
+          f"{SETTLED_START})")
+
+    subprocess.run(["sox", "-V1", args.input, "-e", "floating-point", "-b", "32", str(work / "input.wav"), "rate",
+                    "-v", str(RATE)], check=True)
+    length = int(subprocess.run(["soxi", "-s", str(work / "input.wav")], capture_output=True, text=True,
+                                check=True).stdout)
+    if args.format != "NONE" and not args.crash_loop:
+        references(work, args, length)
+        for name in ("defaults", "preset"):
+            compare(check, f"render-vs-warm-render-{name}", work / "references" / f"warm-{name}.wav",
+                    work / "references" / f"fresh-{name}.wav", SETTLED_START)
+
+    if args.format == "VST3":
+        # Ardour lists a VST3 once its scanner has described it; the Ardour application would scan at start.
+        scan = run(["/usr/lib/ardour7/ardour-vst3-scanner", "-f", str(work / "home" / ".vst3" / "Zundrel.vst3")],
+                   work / "logs" / "vst3-scan.log", env=dict(ardour.environment, LD_LIBRARY_PATH="/usr/lib/ardour7"))
+        if scan != 0:
+            check.fail(f"Ardour's VST3 scanner ended with {describe_exit(scan)}")
+
+    if make_session(ardour, work, check, length):
+        if args.crash_loop:
+            crash_loop(ardour, work, check, length, args.format, args.crash_loop)
+        elif args.format == "NONE":
+            check_without_plugin(ardour, work, check, length)
+        else:
+            check_plugin(ardour, work, check, length, args.format)
+
+    if check.failures:
+        print(f"{len(check.failures)} check(s) failed:\n  " + "\n  ".join(check.failures))
+        return 1
+    print("all checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,90 @@
+-- Opens the test session and renders the "Demo" track through the plug-in, as a user would in Ardour:
+--   first run (STEPS "insert defaults preset"): insert the plug-in (PLUGIN_TYPE LV2 or VST3, PLUGIN_ID its URI or
+--     name), list Ardour's presets for it, render at defaults, load PRESET from Ardour's preset list and bounce at
+--     once, then render again after the engine ran SETTLE_S seconds; save.
+--   second run (STEPS "reopened"): bounce at once after opening, then render after SETTLE_S seconds.
+--   STEPS "values" sets the controls to PRESET_VALUES instead of loading a preset.
+--   PLUGIN_TYPE NONE renders the track without a plug-in.
+-- A render is a track bounce (BOUNCE lines) and a master-bus export (EXPORT lines), both of LENGTH samples.
+dofile(os.getenv("ZUNDREL_LUA") .. "/common.lua")
+local length = tonumber(env("LENGTH"))
+local kind = env("PLUGIN_TYPE")
+local settle_us = math.floor(tonumber(env("SETTLE_S")) * 1e6)
+start_engine()
+stage("open")
+local session = load_session(env("SESSION_DIR"), env("SESSION_NAME"))
+assert(session, "load_session failed")
+local track = session:route_by_name("Demo")
+assert(not track:isnil(), "no track Demo")
+
+local insert = nil
+if kind ~= "NONE" then
+  local processor = track:nth_plugin(0)
+  if not processor:isnil() then insert = processor:to_insert() end
+end
+
+local function render(tag)
+  if insert ~= nil then report_plugin(tag, insert) end
+  stage("bounce " .. tag)
+  bounce(session, track, length, tag)
+  stage("export " .. tag)
+  export_master(session, length, tag)
+end
+
+local function settle()
+  ARDOUR.LuaAPI.usleep(settle_us)
+end
+
+for step in string.gmatch(env("STEPS"), "%S+") do
+  if step == "insert" then
+    stage("insert")
+    local type = kind == "LV2" and ARDOUR.PluginType.LV2 or ARDOUR.PluginType.VST3
+    local processor = ARDOUR.LuaAPI.new_plugin(session, env("PLUGIN_ID"), type, "")
+    assert(not processor:isnil(), "cannot instantiate " .. env("PLUGIN_ID"))
+    assert(track:add_processor_by_index(processor, 0, nil, true) == 0, "cannot add the plug-in to the track")
+    insert = processor:to_insert()
+    for preset in insert:plugin(0):get_info():get_presets(false):iter() do
+      print(string.format("PRESET_LISTED %s | %s", preset.label, preset.uri))
+    end
+  elseif step == "defaults" then
+    stage("defaults")
+    assert(insert:reset_parameters_to_default(), "reset_parameters_to_default failed")
+    settle()
+    render("defaults")
+  elseif step == "preset" then
+    local label = env("PRESET")
+    stage("load preset")
+    local preset = insert:plugin(0):preset_by_label(label)
+    assert(preset and preset.valid, "Ardour lists no preset '" .. label .. "'")
+    print(string.format("LOADED_PRESET %s %s", tostring(insert:plugin(0):load_preset(preset)), preset.uri))
+    -- What a user gets who bounces at once after choosing the preset.
+    stage("bounce preset-immediate")
+    bounce(session, track, length, "preset-immediate")
+    settle()
+    render("preset")
+  elseif step == "values" then
+    -- The preset's values set one by one through Ardour's controls (PRESET_VALUES "index=value,...").
+    stage("set values")
+    for index, value in string.gmatch(env("PRESET_VALUES"), "(%d+)=([-%d.eE]+)") do
+      assert(ARDOUR.LuaAPI.set_plugin_insert_param(insert, tonumber(index), tonumber(value)), "cannot set " .. index)
+    end
+    settle()
+    render("values")
+  elseif step == "reopened" then
+    stage("bounce reopened-immediate")
+    bounce(session, track, length, "reopened-immediate")
+    settle()
+    render("reopened")
+  elseif step == "none" then
+    settle()
+    render("none")
+  end
+end
+
+if env("SAVE", "0") == "1" then
+  stage("save")
+  session:save_state("", false, false, false, false, false)
+end
+stage("close")
+close_session()
+stage("closed")
