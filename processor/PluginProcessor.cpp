@@ -214,6 +214,7 @@ void QmSaturationPluginAudioProcessor::prepareToPlay(double sampleRate, int samp
 {
     lastBlockSize = samplesPerBlock;
     lastSampleRate = sampleRate;
+    startOfRun = true;
 
     styleRamp.reset(sampleRate, 0.02);
     styleRamp.setCurrentAndTargetValue(0.0f);
@@ -259,13 +260,13 @@ void QmSaturationPluginAudioProcessor::prepareToPlay(double sampleRate, int samp
     outputLevelRight.store(zundrel::levelFloorDb);
 }
 
-void QmSaturationPluginAudioProcessor::updateFilterStageForBlock()
+void QmSaturationPluginAudioProcessor::updateFilterStageForBlock(bool jumpToTarget)
 {
     // The lower edge glides one smoother step per block; a jump of a factor of 4 or more clears the filters.
     const float raw = parameterValues.frequency->load();
     // Before the first block nothing has sounded at the prepared edge: a state or preset applied between prepare
     // and the first block (as LV2 hosts restore a project or preset) starts there instead of gliding to it.
-    if (lastRawFrequency <= 0.0f)
+    if (jumpToTarget || lastRawFrequency <= 0.0f)
         frequencySmoother.setCurrentAndTargetValue(raw);
     frequencySmoother.setTargetValue(raw);
     const float lowEdge = frequencySmoother.getNextValue();
@@ -355,10 +356,16 @@ void QmSaturationPluginAudioProcessor::measureOutputLevels(const juce::dsp::Audi
     outputLevelRight.store(shownRight);
 }
 
-void QmSaturationPluginAudioProcessor::processSlice(juce::dsp::AudioBlock<float> hostBlock, int numInputChannels)
+void QmSaturationPluginAudioProcessor::processSlice(juce::dsp::AudioBlock<float> hostBlock, int numInputChannels,
+                                                    bool settle)
 {
     refreshMirrors();
-    updateFilterStageForBlock();
+    if (settle)
+    {
+        mixStage.settle(cachedBypass.load(), toggleLeftOn.load());
+        zundrel::settleStyleCrossfade({styleRamp, lastStyle, previousStyle}, cachedSaturationStyle.load());
+    }
+    updateFilterStageForBlock(settle);
     mixStage.armBypassRamp(cachedBypass.load(), oversamplingFactor.load(), lastSampleRate);
 
     const bool oversampled = preparedFactor >= 2;
@@ -449,13 +456,17 @@ void QmSaturationPluginAudioProcessor::processBlock(juce::AudioBuffer<float>& bu
     if (lastBlockSize <= 0 || lastSampleRate <= 0.0)
         return;
 
+    const bool settle = settleRequested.exchange(false) || (startOfRun && isNonRealtime());
+    startOfRun = false;
+
     // The oversampler and the scratch buffers hold lastBlockSize samples; a larger host block runs as consecutive
     // slices, exactly as if the host had sent them one by one.
     juce::dsp::AudioBlock<float> whole(buffer);
     for (int start = 0; start < numSamples; start += lastBlockSize)
     {
         const int length = std::min(lastBlockSize, numSamples - start);
-        processSlice(whole.getSubBlock(static_cast<size_t>(start), static_cast<size_t>(length)), ins);
+        processSlice(whole.getSubBlock(static_cast<size_t>(start), static_cast<size_t>(length)), ins,
+                     settle && start == 0);
     }
 }
 

@@ -103,6 +103,12 @@ public:
 private:
     const zundrel::ParameterValues parameterValues;
 
+    // Guards the parameter-state tree (apvts.state) against the host's state calls on threads of their own while the
+    // message thread's preset operations read and write it. Never taken by the audio thread, which reads only the
+    // parameters' atomics. Recursive because restoring notifies the host of every parameter from inside the
+    // restore, and a host may ask for the state again from that notification.
+    mutable std::recursive_mutex stateTreeLock;
+
     mutable std::mutex presetNameLock;
     juce::String userPresetString{zundrel::presets::noStateRestoredName};
     juce::String presetDisplayName;
@@ -149,8 +155,9 @@ private:
     void setSwitchParameter(const char* parameterId, std::atomic<float>& mirror, bool on);
 
     // One block of at most lastBlockSize samples through the whole chain; larger host blocks are cut into these.
-    void processSlice(juce::dsp::AudioBlock<float> hostBlock, int numInputChannels);
-    void updateFilterStageForBlock();
+    // `settle` puts the fades and the glide at their ends before the slice (see settleRequested).
+    void processSlice(juce::dsp::AudioBlock<float> hostBlock, int numInputChannels, bool settle);
+    void updateFilterStageForBlock(bool jumpToTarget);
     void armStyleCrossfade();
     zundrel::MixSettings mixSettings() const noexcept;
     void recoverFromNonFiniteState(const juce::dsp::AudioBlock<float>& hostBlock, int numChannels, int numWorkSamples);
@@ -173,6 +180,13 @@ private:
     zundrel::MixStage mixStage;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> frequencySmoother{1.0f};
     float lastRawFrequency = 0.0f;
+
+    // A restored state or an offline render starts with the fades and the glide at their ends, as a plug-in that has
+    // been running with those settings sounds; a change while audio runs live still fades. Set by
+    // setStateInformation on a host thread, taken by the next block.
+    std::atomic<bool> settleRequested{false};
+    // Until the first block after prepareToPlay: a run that starts offline starts settled.
+    bool startOfRun = true;
 
     // Factor the oversampler and the filters were last prepared for (the live setting may already differ until the
     // timer re-prepares).

@@ -89,6 +89,14 @@ void MixStage::armMixTopologyRamp(bool toggleLeftOn, int oversamplingFactor, dou
     prePostRamp.setTargetValue(1.0f);
 }
 
+void MixStage::settle(float bypass, bool toggleLeftOn) noexcept
+{
+    lastBypassTarget = bypass != 0.0f ? 1.0f : 0.0f;
+    bypassRamp.setCurrentAndTargetValue(lastBypassTarget);
+    lastToggleLeftTarget = toggleLeftOn ? 1.0f : 0.0f;
+    prePostRamp.setCurrentAndTargetValue(1.0f);
+}
+
 MixStage::RampTrack MixStage::track(LinearRamp& ramp, std::vector<float>& values, std::vector<float>& running,
                                     int numSamples) noexcept
 {

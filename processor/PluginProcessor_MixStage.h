@@ -79,6 +79,9 @@ public:
     // mix-topology ramp when the topology changed. Ramp lengths follow `oversamplingFactor` at `baseRate`.
     void armBypassRamp(float bypass, int oversamplingFactor, double baseRate) noexcept;
     void armMixTopologyRamp(bool toggleLeftOn, int oversamplingFactor, double baseRate) noexcept;
+    // Puts both crossfades where finished ones to these states leave them: nothing runs, and the next block arms
+    // nothing unless a state changes again.
+    void settle(float bypass, bool toggleLeftOn) noexcept;
 
     // Mixes one channel of a working block in place: `samples` holds the input x and receives the output; `band` is
     // the filtered band f, `styled` the band through the current style and, while `styleRamp` runs, `outgoing` the

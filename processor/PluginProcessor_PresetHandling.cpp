@@ -64,6 +64,7 @@ bool QmSaturationPluginAudioProcessor::hasCurrentPreset() const
 
 void QmSaturationPluginAudioProcessor::putCurrentPresetIntoAPVTS(const juce::String& presetPath)
 {
+    const std::scoped_lock lock(stateTreeLock);
     apvts.state.getOrCreateChildWithName(zundrel::presets::presetsNodeType, nullptr)
         .setProperty(zundrel::presets::currentPresetProperty, presetPath, nullptr);
 }
@@ -71,6 +72,7 @@ void QmSaturationPluginAudioProcessor::putCurrentPresetIntoAPVTS(const juce::Str
 void QmSaturationPluginAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
     using namespace zundrel::presets;
+    const std::scoped_lock lock(stateTreeLock);
 
     auto userNode = apvts.state.getOrCreateChildWithName(userPresetsNodeType, nullptr);
     if (!userNode.hasProperty(userPresetStringProperty))
@@ -93,6 +95,7 @@ void QmSaturationPluginAudioProcessor::setStateInformation(const void* data, int
     auto restored = readStateTree(data, static_cast<std::size_t>(sizeInBytes), apvts.state.getType());
     if (!restored.isValid() || holdsNaNParameterValue(restored, apvts))
         return;
+    const std::scoped_lock lock(stateTreeLock);
     addNodesForMissingParameters(restored, apvts);
 
     const auto currentPreset =
@@ -104,6 +107,9 @@ void QmSaturationPluginAudioProcessor::setStateInformation(const void* data, int
         setPresetNames(name);
 
     refreshMirrors();
+    // A restored state is a project opened or a preset chosen in the host: the next block sounds as the restored
+    // settings sound once settled, so a render started right after it equals the settled render from its start.
+    settleRequested.store(true);
 
     // The instance keeps its own current preset; only the name travels with the blob.
     auto presetsNode = apvts.state.getOrCreateChildWithName(presetsNodeType, nullptr);
@@ -151,6 +157,8 @@ void QmSaturationPluginAudioProcessor::selectPresetIfListed(const juce::File& pr
 
 void QmSaturationPluginAudioProcessor::loadPreset(const juce::File& presetFile)
 {
+    // Held across the whole load, so that a host saving meanwhile stores the state before or after it, not between.
+    const std::scoped_lock lock(stateTreeLock);
     if (const auto document = zundrel::presets::readPresetFile(presetFile))
         zundrel::presets::applyPresetDocument(*document, apvts);
 
@@ -167,7 +175,11 @@ bool QmSaturationPluginAudioProcessor::savePresetToDisc(const juce::String& type
     if (target == juce::File())
         return false;
 
-    const auto document = zundrel::presets::createPresetDocument(apvts, target.getFullPathName());
+    const auto document = [&]
+    {
+        const std::scoped_lock lock(stateTreeLock);
+        return zundrel::presets::createPresetDocument(apvts, target.getFullPathName());
+    }();
     if (document == nullptr || !zundrel::presets::writeDocumentReplacing(*document, target, locations.productFolder))
         return false;
 

@@ -285,4 +285,11 @@ void armStyleCrossfade(StyleCrossfadeRefs state, float style, int rampSteps) noe
     state.ramp.setTargetValue(1.0f);
     state.lastStyle = style;
 }
+
+void settleStyleCrossfade(StyleCrossfadeRefs state, float style) noexcept
+{
+    state.ramp.setCurrentAndTargetValue(1.0f);
+    state.previousStyle = style;
+    state.lastStyle = style;
+}
 } // namespace zundrel

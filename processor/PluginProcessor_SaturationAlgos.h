@@ -101,6 +101,10 @@ struct StyleCrossfadeRefs
 // from the unsaturated band (`previousStyle` -1).
 void armStyleCrossfade(StyleCrossfadeRefs state, float style, int rampSteps) noexcept;
 
+// Puts the stage where a finished crossfade to `style` leaves it: no fade runs, and the next block arms none unless
+// the style changes again.
+void settleStyleCrossfade(StyleCrossfadeRefs state, float style) noexcept;
+
 // Per sample, given the incoming style's value `yNew` and the outgoing style's `yOld` for the same input: advances the
 // ramp when it runs and returns the blend, or `yNew` once the ramp has taken its last step.
 inline float crossfadeStyles(LinearRamp& ramp, float yNew, float yOld) noexcept

@@ -18,8 +18,8 @@ using namespace zundrel::rendertest;
 constexpr double rate = 44100.0;
 
 // What the library's processor makes of the input with "Drums glow", mFrequency 440 Hz and the given factor and
-// block size: fed the input followed by silence, and read from its reported latency on, so that it has the
-// input's length plus the tail.
+// block size, rendering offline: fed the input followed by silence, and read from its reported latency on, so that it
+// has the input's length plus the tail.
 juce::AudioBuffer<float> libraryRender(const juce::AudioBuffer<float>& input, int outputChannels, int factor,
                                        int blockSize, int tailFrames, int& latency)
 {
@@ -40,6 +40,7 @@ juce::AudioBuffer<float> libraryRender(const juce::AudioBuffer<float>& input, in
     layout.outputBuses.add(outputChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
     EXPECT_TRUE(processor.setBusesLayout(layout));
     processor.oversamplingFactor.store(factor);
+    processor.setNonRealtime(true);
     processor.setRateAndBufferSizeDetails(rate, blockSize);
     processor.prepareToPlay(rate, blockSize);
     latency = processor.getLatencySamples();

@@ -104,11 +104,13 @@ RenderResult renderFile(QmSaturationPluginAudioProcessor& processor, const juce:
     if (!processor.setBusesLayout(layout))
         return failure(result, "the processor refused the channel layout of " + pathOf(input));
 
-    // Prepared as a host prepares a new instance: the parameters (preset, --set) are already in place, so the
-    // band edges start where the preset puts them instead of gliding there.
+    // Prepared as a host prepares an offline render: the parameters (preset, --set) are already in place, and a run
+    // that starts offline starts with the fades and the glide at their ends, so the file sounds from its first
+    // sample as the plug-in already running on a track with these settings.
     if (settings.oversampling)
         processor.oversamplingFactor.store(*settings.oversampling);
     result.oversampling = processor.oversamplingFactor.load();
+    processor.setNonRealtime(true);
     processor.setRateAndBufferSizeDetails(sampleRate, settings.blockSize);
     processor.prepareToPlay(sampleRate, settings.blockSize);
 
