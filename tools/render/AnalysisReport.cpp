@@ -38,10 +38,7 @@ std::string quoted(const std::string& text)
 
 std::string percentText(double value)
 {
-    char text[64];
-    const auto [end, error] =
-        std::to_chars(text, text + sizeof(text), value, std::chars_format::general, thdSignificantDigits);
-    return error == std::errc{} ? std::string(text, end) : "0";
+    return significantText(value, thdSignificantDigits);
 }
 
 std::string array(const std::vector<double>& values, const std::function<std::string(double)>& format)
@@ -105,6 +102,13 @@ SheetSettings describeSettings(QmSaturationPluginAudioProcessor& processor, cons
             settings.style = formatValue(info, value);
     }
     return settings;
+}
+
+std::string significantText(double value, int digits)
+{
+    char text[64];
+    const auto [end, error] = std::to_chars(text, text + sizeof(text), value, std::chars_format::general, digits);
+    return error == std::errc{} ? std::string(text, end) : "0";
 }
 
 std::string fixedText(double value, int decimals)

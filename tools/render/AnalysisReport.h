@@ -35,6 +35,9 @@ SheetSettings describeSettings(QmSaturationPluginAudioProcessor& processor, cons
 // A number with a fixed count of decimals in the classic locale; a value that rounds to zero never reads "-0".
 std::string fixedText(double value, int decimals);
 
+// A number with `digits` significant digits in the classic locale (exponent form for very small values).
+std::string significantText(double value, int digits);
+
 // The analysis as a JSON document (two-space indentation, keys in a fixed order, ending with a newline).
 std::string analysisJson(const AnalysisResult& result, const SheetSettings& settings);
 } // namespace zundrel::render

@@ -3,7 +3,6 @@
 #include "resources/ResourceNames.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace zundrel::render::sheet
@@ -88,9 +87,7 @@ std::string percentText(double value)
     constexpr double smallest = 0.001;
     if (value < smallest)
         return "<" + shortText(smallest, 3);
-    char text[32];
-    const auto [end, error] = std::to_chars(text, text + sizeof(text), value, std::chars_format::general, 3);
-    return error == std::errc{} ? std::string(text, end) : "0";
+    return significantText(value, 3);
 }
 
 std::string frequencyText(double hz)

@@ -259,7 +259,7 @@ int analyze(const Options& options, const RenderSettings& settings)
     std::printf("Analysed at %.0f Hz, oversampling x%d -> %s, %s: THD %s%% at 0 dBFS (%s Hz), worst aliased product "
                 "%s dBc\n",
                 options.analysisRate, result->oversampling, sheetFile.getFullPathName().toRawUTF8(),
-                jsonFile.getFileName().toRawUTF8(), fixedText(loudest.thdPercent, 3).c_str(),
+                jsonFile.getFileName().toRawUTF8(), significantText(loudest.thdPercent, 3).c_str(),
                 fixedText(result->sineFrequency, 2).c_str(),
                 fixedText(result->products.empty() ? analysis::floorDb : result->products.front().dbc, 1).c_str());
     return exitOk;
