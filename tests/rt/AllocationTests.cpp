@@ -1,9 +1,10 @@
-// Real-time safety of processBlock: this executable replaces the global allocation functions and counts every
-// allocation that the thread running processBlock makes while a block is processed.
+// Real-time safety of processBlock: every allocation that the thread running processBlock makes while a block is
+// processed is counted.
 
 #include <gtest/gtest.h>
 
 #include "processor/PluginProcessor.h"
+#include "tests/rt/AllocationCounter.h"
 #include "tests/unit/ProcessorTestHelpers.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -16,160 +17,6 @@
 #include <new>
 #include <thread>
 
-extern "C"
-{
-    void* __libc_malloc(size_t);
-    void* __libc_calloc(size_t, size_t);
-    void* __libc_realloc(void*, size_t);
-    void* __libc_memalign(size_t, size_t);
-    void __libc_free(void*);
-}
-
-namespace
-{
-thread_local bool countingThisThread = false;
-thread_local long allocationsOnThisThread = 0;
-
-void noteAllocation() noexcept
-{
-    if (countingThisThread)
-        ++allocationsOnThisThread;
-}
-
-void* allocateOrThrow(std::size_t size)
-{
-    noteAllocation();
-    if (void* p = __libc_malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* allocateAlignedOrThrow(std::size_t size, std::align_val_t alignment)
-{
-    noteAllocation();
-    if (void* p = __libc_memalign(static_cast<std::size_t>(alignment), size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-extern "C"
-{
-    void* malloc(size_t size)
-    {
-        noteAllocation();
-        return __libc_malloc(size);
-    }
-
-    void* calloc(size_t count, size_t size)
-    {
-        noteAllocation();
-        return __libc_calloc(count, size);
-    }
-
-    void* realloc(void* pointer, size_t size)
-    {
-        noteAllocation();
-        return __libc_realloc(pointer, size);
-    }
-
-    void* memalign(size_t alignment, size_t size)
-    {
-        noteAllocation();
-        return __libc_memalign(alignment, size);
-    }
-
-    void* aligned_alloc(size_t alignment, size_t size)
-    {
-        noteAllocation();
-        return __libc_memalign(alignment, size);
-    }
-
-    int posix_memalign(void** result, size_t alignment, size_t size)
-    {
-        noteAllocation();
-        *result = __libc_memalign(alignment, size);
-        return *result != nullptr ? 0 : ENOMEM;
-    }
-
-    void free(void* pointer)
-    {
-        __libc_free(pointer);
-    }
-}
-
-void* operator new(std::size_t size)
-{
-    return allocateOrThrow(size);
-}
-
-void* operator new[](std::size_t size)
-{
-    return allocateOrThrow(size);
-}
-
-void* operator new(std::size_t size, std::align_val_t alignment)
-{
-    return allocateAlignedOrThrow(size, alignment);
-}
-
-void* operator new[](std::size_t size, std::align_val_t alignment)
-{
-    return allocateAlignedOrThrow(size, alignment);
-}
-
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    noteAllocation();
-    return __libc_malloc(size == 0 ? 1 : size);
-}
-
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    noteAllocation();
-    return __libc_malloc(size == 0 ? 1 : size);
-}
-
-void operator delete(void* p) noexcept
-{
-    __libc_free(p);
-}
-
-void operator delete[](void* p) noexcept
-{
-    __libc_free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    __libc_free(p);
-}
-
-void operator delete[](void* p, std::size_t) noexcept
-{
-    __libc_free(p);
-}
-
-void operator delete(void* p, std::align_val_t) noexcept
-{
-    __libc_free(p);
-}
-
-void operator delete[](void* p, std::align_val_t) noexcept
-{
-    __libc_free(p);
-}
-
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept
-{
-    __libc_free(p);
-}
-
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
-{
-    __libc_free(p);
-}
-
 namespace
 {
 using Processor = QmSaturationPluginAudioProcessor;
@@ -179,24 +26,22 @@ using zundrel::test::setReal;
 // Allocations made by processBlock for one block.
 long allocationsIn(Processor& p, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    allocationsOnThisThread = 0;
-    countingThisThread = true;
+    zundrel::test::startCountingAllocations();
     p.processBlock(buffer, midi);
-    countingThisThread = false;
-    return allocationsOnThisThread;
+    return zundrel::test::stopCountingAllocations();
 }
 } // namespace
 
 TEST(RealTime, CountingSeesAllocations)
 {
-    allocationsOnThisThread = 0;
-    countingThisThread = true;
-    auto* p = new int(3);
-    void* q = std::malloc(16);
-    countingThisThread = false;
+    zundrel::test::startCountingAllocations();
+    // Volatile, so that the compiler cannot drop an allocation whose memory is never used.
+    int* volatile p = new int(3);
+    void* volatile q = std::malloc(16);
+    const long counted = zundrel::test::stopCountingAllocations();
     delete p;
     std::free(q);
-    EXPECT_EQ(allocationsOnThisThread, 2);
+    EXPECT_EQ(counted, 2);
 }
 
 // Every factor, with style, topology, bypass, clipping and band changes between blocks, blocks smaller and larger

@@ -1,0 +1,321 @@
+// The Standalone app's file player without a device or a display: what its source chain plays compared with what
+// zundrel-render's code renders, the resampler's accuracy, files it must refuse, and the strip's handling of them.
+
+#include "tests/standalone/PlayerTestSupport.h"
+
+#include "standalone/PlayerSession.h"
+#include "standalone/PlayerStrip.h"
+#include "standalone/Resampler.h"
+#include "tools/render/Render.h"
+
+#include <FLAC/stream_encoder.h>
+#include <samplerate.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+using zundrel::test::demoClip;
+using zundrel::test::PlayerChain;
+namespace standalone = zundrel::standalone;
+
+constexpr int oversampling = 2;
+
+juce::AudioBuffer<float> readAll(const juce::File& file)
+{
+    auto reader = zundrel::test::openOrFail(file);
+    juce::AudioBuffer<float> audio(static_cast<int>(reader->numChannels), static_cast<int>(reader->lengthInSamples));
+    reader->read(audio.getArrayOfWritePointers(), audio.getNumChannels(), 0, audio.getNumSamples());
+    return audio;
+}
+
+void writeFloatWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
+        file.createOutputStream().release(), rate, static_cast<unsigned>(audio.getNumChannels()), 32, {}, 0));
+    ASSERT_NE(writer, nullptr);
+    ASSERT_TRUE(writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()));
+}
+
+// What zundrel-render writes for the file (its own code, as 32-bit float), read back.
+juce::AudioBuffer<float> renderedByRenderer(const juce::File& input, const juce::File& output)
+{
+    zundrel::render::RenderSettings settings;
+    settings.oversampling = oversampling;
+    settings.floatOutput = true;
+    settings.blockSize = PlayerChain::blockSize;
+    auto processor = zundrel::render::createConfiguredProcessor(settings);
+    std::atomic<juce::int64> done{0};
+    std::atomic<bool> cancel{false};
+    const auto result = zundrel::render::renderFile(*processor, input, output, settings, done, cancel);
+    EXPECT_TRUE(result.ok) << result.error;
+    return readAll(output);
+}
+
+struct Difference
+{
+    int unequal = 0;
+    float largest = 0.0f;
+};
+
+// played is compared from frame `offset` on with reference from frame 0, over `frames` frames.
+Difference compare(const juce::AudioBuffer<float>& played, int offset, const juce::AudioBuffer<float>& reference,
+                   int frames)
+{
+    Difference d;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < frames; ++i)
+        {
+            const float a = played.getSample(c, offset + i), b = reference.getSample(c, i);
+            if (std::memcmp(&a, &b, sizeof a) != 0)
+                ++d.unequal;
+            d.largest = std::max(d.largest, std::abs(a - b));
+        }
+    return d;
+}
+
+class PlayerChainTest : public ::testing::Test
+{
+protected:
+    juce::TemporaryFile rendered{".wav"}, input{".wav"};
+};
+
+// At the file's own rate nothing is resampled: the chain plays exactly what the renderer renders, once through and
+// looped (the loop's seam included).
+TEST_F(PlayerChainTest, PlaysTheFileBitForBitAsTheRendererRendersIt)
+{
+    const auto clip = readAll(demoClip());
+    const int length = clip.getNumSamples();
+
+    for (const bool loop : {false, true})
+    {
+        SCOPED_TRACE(loop ? "looped" : "once");
+        const int repeats = loop ? 3 : 1;
+        juce::AudioBuffer<float> source(2, length * repeats);
+        for (int r = 0; r < repeats; ++r)
+            for (int c = 0; c < 2; ++c)
+                source.copyFrom(c, r * length, clip, c, 0, length);
+        writeFloatWav(input.getFile(), source, 44100.0);
+        const auto reference = renderedByRenderer(input.getFile(), rendered.getFile());
+
+        PlayerChain chain(44100.0, demoClip(), loop, oversampling, true);
+        const int latency = chain.processor->getLatencySamples();
+        ASSERT_GT(latency, 0);
+        const int frames = loop ? length * 5 / 2 : length;
+        const auto played = chain.pull(frames + latency);
+
+        const auto difference = compare(played, latency, reference, frames);
+        EXPECT_EQ(difference.unequal, 0) << "largest difference " << difference.largest;
+        if (!loop)
+        {
+            EXPECT_FALSE(chain.playback.isPlaying());
+        }
+    }
+}
+
+// At another device rate the chain plays what the renderer renders from the clip converted beforehand by the same
+// converter in one go: streaming the conversion block by block, on the reading thread, changes not a bit.
+TEST_F(PlayerChainTest, PlaysAtAnotherRateAsTheRendererRendersTheConvertedFile)
+{
+    constexpr double deviceRate = 48000.0;
+    const auto clip = readAll(demoClip());
+    const int length = clip.getNumSamples();
+
+    std::vector<float> interleaved(2 * static_cast<std::size_t>(length));
+    for (int i = 0; i < length; ++i)
+        for (int c = 0; c < 2; ++c)
+            interleaved[2 * static_cast<std::size_t>(i) + static_cast<std::size_t>(c)] = clip.getSample(c, i);
+    const int convertedLength = static_cast<int>(std::ceil(length * deviceRate / 44100.0)) + 64;
+    std::vector<float> out(2 * static_cast<std::size_t>(convertedLength));
+    SRC_DATA data{};
+    data.data_in = interleaved.data();
+    data.input_frames = length;
+    data.data_out = out.data();
+    data.output_frames = convertedLength;
+    data.src_ratio = deviceRate / 44100.0;
+    ASSERT_EQ(src_simple(&data, SRC_SINC_BEST_QUALITY, 2), 0);
+    juce::AudioBuffer<float> converted(2, static_cast<int>(data.output_frames_gen));
+    for (int i = 0; i < converted.getNumSamples(); ++i)
+        for (int c = 0; c < 2; ++c)
+            converted.setSample(c, i, out[2 * static_cast<std::size_t>(i) + static_cast<std::size_t>(c)]);
+    writeFloatWav(input.getFile(), converted, deviceRate);
+    const auto reference = renderedByRenderer(input.getFile(), rendered.getFile());
+
+    PlayerChain chain(deviceRate, demoClip(), false, oversampling, true);
+    const int latency = chain.processor->getLatencySamples();
+    const auto played = chain.pull(converted.getNumSamples() + latency);
+
+    const auto difference = compare(played, latency, reference, converted.getNumSamples());
+    EXPECT_EQ(difference.unequal, 0) << "largest difference " << difference.largest;
+}
+
+// The converter against exact sines of amplitude 0.5: its error stays below 2.5e-7 (-132 dBFS), a few steps of the
+// float samples it writes, across the band it passes, up and down.
+TEST(PlayerResampler, ConvertsSinesWithinItsStatedError)
+{
+    struct Case
+    {
+        double from, to, frequency;
+    };
+    for (const auto& [from, to, frequency] : {Case{44100.0, 48000.0, 1000.0}, Case{44100.0, 48000.0, 15000.0},
+                                              Case{48000.0, 44100.0, 997.0}, Case{96000.0, 44100.0, 12000.0}})
+    {
+        SCOPED_TRACE(juce::String(from) + " -> " + juce::String(to) + " at " + juce::String(frequency) + " Hz");
+        const auto sine = [frequency](double rate, long long i)
+        { return 0.5 * std::sin(2.0 * juce::MathConstants<double>::pi * frequency * static_cast<double>(i) / rate); };
+
+        standalone::Resampler resampler(to / from);
+        long long read = 0;
+        const standalone::Resampler::Read source = [&, from = from](float* left, float* right, int frames)
+        {
+            for (int i = 0; i < frames; ++i, ++read)
+                left[i] = right[i] = static_cast<float>(sine(from, read));
+            return frames;
+        };
+        const int frames = static_cast<int>(to); // one second
+        std::vector<float> left(static_cast<std::size_t>(frames)), right(left.size());
+        ASSERT_EQ(resampler.pull(left.data(), right.data(), frames, source), frames);
+
+        double largest = 0.0;
+        for (int i = frames / 4; i < frames; ++i) // past the converter's start-up
+            largest = std::max(largest, std::abs(left[static_cast<std::size_t>(i)] - sine(to, i)));
+        EXPECT_LT(largest, 2.5e-7);
+    }
+}
+
+// Encodes the clip as FLAC with the system's libFLAC.
+void writeFlac(const juce::File& file, const juce::AudioBuffer<float>& clip)
+{
+    auto* encoder = FLAC__stream_encoder_new();
+    ASSERT_NE(encoder, nullptr);
+    FLAC__stream_encoder_set_channels(encoder, 2);
+    FLAC__stream_encoder_set_bits_per_sample(encoder, 16);
+    FLAC__stream_encoder_set_sample_rate(encoder, 44100);
+    FLAC__stream_encoder_set_total_samples_estimate(encoder, static_cast<FLAC__uint64>(clip.getNumSamples()));
+    ASSERT_EQ(FLAC__stream_encoder_init_file(encoder, file.getFullPathName().toRawUTF8(), nullptr, nullptr),
+              FLAC__STREAM_ENCODER_INIT_STATUS_OK);
+    std::vector<FLAC__int32> samples;
+    for (int i = 0; i < clip.getNumSamples(); ++i)
+        for (int c = 0; c < 2; ++c)
+            samples.push_back(static_cast<FLAC__int32>(std::lround(clip.getSample(c, i) * 32768.0f)));
+    EXPECT_TRUE(
+        FLAC__stream_encoder_process_interleaved(encoder, samples.data(), static_cast<unsigned>(clip.getNumSamples())));
+    EXPECT_TRUE(FLAC__stream_encoder_finish(encoder));
+    FLAC__stream_encoder_delete(encoder);
+}
+
+TEST(PlayerFiles, FlacDecodesToTheSameSamplesAsTheWav)
+{
+    const auto clip = readAll(demoClip());
+    const juce::TemporaryFile flac(".flac");
+    writeFlac(flac.getFile(), clip);
+    EXPECT_LT(flac.getFile().getSize(), demoClip().getSize());
+
+    auto reader = zundrel::test::openOrFail(flac.getFile());
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->lengthInSamples, clip.getNumSamples());
+    EXPECT_EQ(reader->sampleRate, 44100.0);
+    // In order, then from places that make the decoder seek (backwards, and within one frame).
+    for (const int start : {0, 200000, 1234, 1300, 0})
+    {
+        SCOPED_TRACE(start);
+        const int frames = std::min(70000, clip.getNumSamples() - start);
+        juce::AudioBuffer<float> decoded(2, frames);
+        ASSERT_TRUE(reader->read(decoded.getArrayOfWritePointers(), 2, start, frames));
+        int unequal = 0;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < frames; ++i)
+                unequal += decoded.getSample(c, i) != clip.getSample(c, start + i) ? 1 : 0;
+        EXPECT_EQ(unequal, 0);
+    }
+}
+
+TEST(PlayerFiles, RefusesWhatItCannotPlayAndSaysWhy)
+{
+    const auto folder = juce::File::createTempFile("player-files");
+    ASSERT_TRUE(folder.createDirectory());
+    const auto wavBytes = []
+    {
+        juce::MemoryBlock bytes;
+        demoClip().loadFileAsData(bytes);
+        return bytes;
+    }();
+    const auto write = [&](const char* name, const void* data, size_t size)
+    {
+        const auto file = folder.getChildFile(name);
+        file.replaceWithData(data, size);
+        return file;
+    };
+    const char text[] = "These are the liner notes, not audio.\n";
+    const juce::TemporaryFile flac(".flac");
+    writeFlac(flac.getFile(), readAll(demoClip()));
+    juce::MemoryBlock flacBytes;
+    flac.getFile().loadFileAsData(flacBytes);
+    juce::AudioBuffer<float> fourChannels(4, 100);
+    fourChannels.clear();
+    writeFloatWav(folder.getChildFile("quad.wav"), fourChannels, 44100.0);
+
+    struct Case
+    {
+        juce::File file;
+        const char* says;
+    };
+    const Case cases[] = {
+        {folder.getChildFile("missing.wav"), "no such file"},
+        {folder, "is a folder"},
+        {write("notes.wav", text, sizeof text), "is not a WAV, AIFF or FLAC file"},
+        {write("cut.wav", wavBytes.getData(), wavBytes.getSize() / 2), "cut short"},
+        {write("header-only.wav", wavBytes.getData(), 44), "cut short"},
+        {write("cut.flac", flacBytes.getData(), flacBytes.getSize() * 2 / 3), "cut short"},
+        {write("flac-header.flac", flacBytes.getData(), 4), "not a readable FLAC file"},
+        {folder.getChildFile("quad.wav"), "4 channels"},
+    };
+    for (const auto& [file, says] : cases)
+    {
+        SCOPED_TRACE(file.getFileName());
+        juce::String error;
+        EXPECT_EQ(standalone::openAudioFile(file, error), nullptr);
+        EXPECT_TRUE(error.contains(says)) << error;
+        EXPECT_TRUE(error.contains(file.getFileName())) << error;
+    }
+    folder.deleteRecursively();
+}
+
+// A refused file leaves its reason in the strip, and the file that was playing goes on playing.
+TEST(PlayerStrip, RefusedFileKeepsThePreviousOnePlaying)
+{
+    juce::PropertySet settings;
+    standalone::PlayerSession session(std::make_unique<QmSaturationPluginAudioProcessor>(), settings);
+    standalone::PlayerStrip strip(session);
+    session.getPlayback().prepare(44100.0);
+
+    ASSERT_TRUE(strip.openFile(demoClip()));
+    session.getPlayback().play();
+    EXPECT_EQ(settings.getValue("playerFile"), demoClip().getFullPathName());
+
+    const juce::TemporaryFile notAudio(".wav");
+    notAudio.getFile().replaceWithText("not audio");
+    EXPECT_FALSE(strip.openFile(notAudio.getFile()));
+    EXPECT_TRUE(strip.getMessage().contains("is not a WAV, AIFF or FLAC file")) << strip.getMessage();
+    EXPECT_EQ(session.getFile(), demoClip());
+    EXPECT_TRUE(session.getPlayback().isPlaying());
+    EXPECT_EQ(session.getPlayback().getLengthFrames(), 264600);
+    EXPECT_EQ(settings.getValue("playerFile"), demoClip().getFullPathName());
+}
+
+TEST(PlayerStrip, FormatsTimesAsMinutesSecondsAndTenths)
+{
+    struct Case
+    {
+        double seconds;
+        const char* shown;
+    };
+    for (const auto& [seconds, shown] : {Case{0.0, "0:00.0"}, Case{5.99, "0:05.9"}, Case{6.0, "0:06.0"},
+                                         Case{61.25, "1:01.2"}, Case{3600.0, "60:00.0"}, Case{-1.0, "0:00.0"}})
+        EXPECT_EQ(standalone::formatPlayerTime(seconds), juce::String(shown)) << seconds;
+}
+} // namespace
