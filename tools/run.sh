@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Sets everything up and installs for the current user: the plug-in (LV2 into ~/.lv2, VST3 into ~/.vst3) and the
-# command-line renderer (into ~/.local/bin). With a display it then starts the Standalone app; without one it
-# renders the demo clip through a factory preset and says where the result is.
+# command-line renderer (into ~/.local/bin). With a display it then starts the Standalone app playing the demo clip
+# in a loop; without one it renders the demo clip through a factory preset and says where the result is. It builds
+# only what it installs and starts; tools/test.sh builds everything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh
+bash tools/setup.sh --only Zundrel_LV2 Zundrel_VST3 Zundrel_Standalone zundrel-render
+demo="$PWD/resources/demo/demo.wav"
 
 artefacts=build/Zundrel_artefacts/Release
 mkdir -p "$HOME/.lv2" "$HOME/.vst3" "$HOME/.local/bin"
@@ -31,17 +33,17 @@ case ":$PATH:" in
 esac
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-    exec "$artefacts/Standalone/Zundrel"
+    exec "$artefacts/Standalone/Zundrel" "$demo"
 fi
 
 preset="Drums glow"
 mkdir -p build/demo
 result="$PWD/build/demo/demo - $preset.wav"
-"$HOME/.local/bin/zundrel-render" resources/demo/demo.wav "$result" --preset "$preset" >/dev/null
+"$HOME/.local/bin/zundrel-render" "$demo" "$result" --preset "$preset" >/dev/null
 echo
 echo "No display, so instead of starting the Standalone app the demo clip (resources/demo/demo.wav, drums and"
 echo "bass) was rendered through the factory preset \"$preset\":"
 echo "  $result"
 echo "To open the Standalone app, run tools/run.sh again where a display is available, or start it on a virtual"
-echo "display:"
-echo "  xvfb-run -a $PWD/$artefacts/Standalone/Zundrel"
+echo "display, here with the demo clip loaded:"
+echo "  xvfb-run -a $PWD/$artefacts/Standalone/Zundrel $demo"
