@@ -19,8 +19,7 @@ Prints RESULT lines (maximum and RMS difference in dBFS, where the largest diffe
 fails, 77 when Ardour or a tool the check needs is missing.
 
 The renders that start right after a preset load or a session open, and zundrel-render against the plug-in already
-running, are held to the same tolerance only when SETTLED_START is true (or ZUNDREL_ARDOUR_SETTLED_START=1); until
-then their figures are reported without failing.
+running, are held to the same tolerance: a restored state and an offline start sound settled from the first sample.
 """
 import argparse
 import math
@@ -32,10 +31,6 @@ import subprocess
 import sys
 import time
 from pathlib import Path
-
-# Whether a render started right after a preset load, a session open or a fresh instance must already equal the
-# settled sound.
-SETTLED_START = os.environ.get("ZUNDREL_ARDOUR_SETTLED_START", "0") == "1"
 
 RATE = 48000
 BLOCK = 1024
@@ -79,7 +74,7 @@ def read_audio(path):
     return np.frombuffer(raw, dtype="<f4").astype(np.float64).reshape(-1, channels)
 
 
-def compare(check, label, reference, test, strict=True):
+def compare(check, label, reference, test):
     """Sample-by-sample comparison at lag 0 over the reference's length."""
     import numpy as np
     if not (Path(reference).is_file() and Path(test).is_file()):
@@ -98,8 +93,8 @@ def compare(check, label, reference, test, strict=True):
     print(f"RESULT {label} maxdiff_dBFS={worst:.1f} at_frame={frame} channel={channel} "
           f"rmsdiff_dBFS={db(math.sqrt(float(np.mean(difference ** 2)))):.1f} "
           f"differs_until_frame={int(above[-1]) + 1 if len(above) else 0} frames={len(ref)} "
-          f"peak_dBFS={db(float(np.abs(ref).max())):.1f}{'' if strict else ' (reported only)'}")
-    if strict and worst > TOLERANCE_DB:
+          f"peak_dBFS={db(float(np.abs(ref).max())):.1f}")
+    if worst > TOLERANCE_DB:
         check.fail(f"{label}: differs by {worst:.1f} dBFS (tolerance {TOLERANCE_DB} dBFS)")
 
 
@@ -341,8 +336,7 @@ def check_plugin(ardour, work, check, length, fmt):
     compare(check, f"{fmt}-defaults-bounce-vs-warm-render", refs / "warm-defaults.wav",
             bounce_file(first, "defaults", work))
     compare(check, f"{fmt}-defaults-export-vs-warm-render", refs / "warm-defaults.wav", export_file(first, "defaults"))
-    compare(check, f"{fmt}-defaults-export-vs-render", refs / "fresh-defaults.wav", export_file(first, "defaults"),
-            SETTLED_START)
+    compare(check, f"{fmt}-defaults-export-vs-render", refs / "fresh-defaults.wav", export_file(first, "defaults"))
 
     code, last, chosen = ardour.run("preset", "render.lua", STEPS="preset", SAVE=1, **session)
     stacks = work / "logs" / "preset.log.stacks"
@@ -367,19 +361,18 @@ def check_plugin(ardour, work, check, length, fmt):
         if not re.search(r"^LOADED_PRESET true ", chosen, re.M):
             check.fail(f"Ardour did not load '{PRESET}'")
         compare(check, f"{fmt}-preset-immediate-bounce-vs-warm-render", refs / "warm-preset.wav",
-                bounce_file(chosen, "preset-immediate", work), SETTLED_START)
+                bounce_file(chosen, "preset-immediate", work))
         compare(check, f"{fmt}-preset-bounce-vs-warm-render", refs / "warm-preset.wav",
                 bounce_file(chosen, "preset", work))
         compare(check, f"{fmt}-preset-export-vs-warm-render", refs / "warm-preset.wav", export_file(chosen, "preset"))
-        compare(check, f"{fmt}-preset-export-vs-render", refs / "fresh-preset.wav", export_file(chosen, "preset"),
-                SETTLED_START)
+        compare(check, f"{fmt}-preset-export-vs-render", refs / "fresh-preset.wav", export_file(chosen, "preset"))
         expected, saved = "preset", (chosen, "preset")
 
     code, last, reopened = ardour.run("reopened", "render.lua", STEPS="reopened", SAVE=0, **session)
     if not judge_run(check, "reopened", code, last):
         return
     compare(check, f"{fmt}-reopened-immediate-bounce-vs-warm-render", refs / "warm-preset.wav",
-            bounce_file(reopened, "reopened-immediate", work), SETTLED_START)
+            bounce_file(reopened, "reopened-immediate", work))
     compare(check, f"{fmt}-reopened-bounce-vs-warm-render", refs / "warm-preset.wav",
             bounce_file(reopened, "reopened", work))
     compare(check, f"{fmt}-reopened-export-vs-warm-render", refs / "warm-preset.wav",
@@ -453,8 +446,7 @@ def main():
     ardour = Ardour(work, prepare(work, args), args.gdb,
                     HERE.parent.parent.parent / "resources" / "presets" / (PRESET.replace(" ", "_") + ".xml"))
     check = Check()
-    print(f"Ardour test of the {args.format} in {work} (renders that start at once held to the tolerance: "
-          f"{SETTLED_START})")
+    print(f"Ardour test of the {args.format} in {work}")
 
     subprocess.run(["sox", "-V1", args.input, "-e", "floating-point", "-b", "32", str(work / "input.wav"), "rate",
                     "-v", str(RATE)], check=True)
@@ -464,7 +456,7 @@ def main():
         references(work, args, length)
         for name in ("defaults", "preset"):
             compare(check, f"render-vs-warm-render-{name}", work / "references" / f"warm-{name}.wav",
-                    work / "references" / f"fresh-{name}.wav", SETTLED_START)
+                    work / "references" / f"fresh-{name}.wav")
 
     if args.format == "VST3":
         # Ardour lists a VST3 once its scanner has described it; the Ardour application would scan at start.
