@@ -326,7 +326,23 @@ TEST(AnalysisTool, WritesASheetAndJsonWhoseHarmonicsMatchARenderedSine)
     ASSERT_TRUE(json.isObject());
     for (const auto& info : zundrel::params::table)
         EXPECT_TRUE(json["settings"].hasProperty(info.id)) << info.id;
-    EXPECT_EQ(json["settings"][zundrel::params::saturationStyle].toString(), "Warm Wave");
+    // The settings as --list-parameters prints them for the same options: "ID=VALUE" at the start of each line.
+    std::vector<std::string> listArguments{"--list-parameters"};
+    listArguments.insert(listArguments.end(), settings.begin(), settings.begin() + 2);
+    const auto listed = runTool(listArguments, scratch.folder);
+    ASSERT_EQ(listed.exitCode, 0);
+    std::size_t compared = 0;
+    for (const auto& line : juce::StringArray::fromLines(juce::String(listed.out)))
+        if (line.containsChar('='))
+        {
+            ++compared;
+            const auto assignment = line.upToFirstOccurrenceOf("  ", false, false).trim();
+            EXPECT_EQ(
+                json["settings"][juce::Identifier(assignment.upToFirstOccurrenceOf("=", false, false))].toString(),
+                assignment.fromFirstOccurrenceOf("=", false, false))
+                << assignment;
+        }
+    EXPECT_EQ(compared, zundrel::params::table.size());
     const auto& sine = json["sine"];
     const double frequency = sine["frequency"];
     EXPECT_EQ(numbers(sine["levels_dbfs"]), (std::vector<double>{-18.0, -12.0, -6.0, 0.0}));
