@@ -106,18 +106,43 @@ def run(command, log, **kwargs):
 class Ardour:
     """Runs the Lua scripts in ardour7-lua and reads what they printed."""
 
-    def __init__(self, work, environment, use_gdb, preset_file):
-        self.work, self.environment, self.use_gdb, self.preset_file = work, environment, use_gdb, preset_file
+    def __init__(self, work, environment, preset_file, preload=None):
+        self.work, self.environment, self.preset_file, self.preload = work, environment, preset_file, preload
+        # Under gdb a crash leaves every thread's stack in the log, which tells Ardour's own faults from ours.
+        self.use_gdb = shutil.which("gdb") is not None
 
-    def run(self, name, script, **variables):
+    def run(self, name, script, retries=2, **variables):
+        """One run of a script; a run that Ardour's own fault cut short (see crash_owner) is repeated up to
+        `retries` times, and each such fault is reported."""
+        for attempt in range(retries + 1):
+            code, last, text = self.attempt(name if attempt == 0 else f"{name}-again{attempt}", script, **variables)
+            owner = crash_owner(text) if code != 0 else None
+            silent = silent_exports(text, self.work)
+            if attempt == retries or not (owner == "Ardour" and last not in ("close", "closed") or silent):
+                return code, last, text
+            if silent:
+                print(f"HOST_FAULT {name}: Ardour exported silence from the master bus for {', '.join(silent)}, "
+                      "while its bounce of the same track in the same run holds the signal; run again")
+            else:
+                print(f"HOST_FAULT {name}: Ardour crashed in its own code in stage '{last}' (stack in the log); "
+                      "run again")
+        return code, last, text
+
+    def attempt(self, name, script, **variables):
         log = self.work / "logs" / f"{name}.log"
         environment = dict(self.environment, **{k: str(v) for k, v in variables.items()})
         command = ["ardour7-lua", str(HERE / script)]
-        if self.use_gdb:
-            # The wrapper's settings, then luasession under gdb, which prints every thread's stack if it crashes.
+        if self.use_gdb or self.preload:
+            # What the ardour7-lua wrapper sets, for running luasession itself.
             environment.update(LD_LIBRARY_PATH="/usr/lib/ardour7", ARDOUR_DATA_PATH="/usr/share/ardour7",
                                ARDOUR_CONFIG_PATH="/etc/ardour7", ARDOUR_DLL_PATH="/usr/lib/ardour7",
                                VAMP_PATH="/usr/lib/ardour7/vamp")
+        if self.preload:
+            # A library (AddressSanitizer's runtime, say) loaded into luasession alone.
+            environment.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+            command = ["env", f"LD_PRELOAD={self.preload}", "/usr/lib/ardour7/luasession", str(HERE / script)]
+        elif self.use_gdb:
+            # luasession under gdb, which prints every thread's stack if it crashes.
             command = ["gdb", "-q", "-batch", "-ex", "set pagination off", "-ex", "handle SIGPIPE nostop noprint",
                        "-ex", "run", "-ex", "thread apply all bt 30", "-ex", "info sharedlibrary",
                        "--args", "/usr/lib/ardour7/luasession", str(HERE / script)]
@@ -126,7 +151,7 @@ class Ardour:
             command = ["xvfb-run", "-a", "-s", "-screen 0 1280x800x24"] + command
         code = self.watch(command, log, environment)
         text = log.read_text(errors="replace")
-        if self.use_gdb and "received signal" in text:
+        if self.use_gdb and "received signal" in text and code != "stuck in the preset load":
             code = "signal " + re.search(r"received signal (\w+)", text).group(1)
         stages = re.findall(r"^STAGE (.*)$", text, re.M)
         last = stages[-1] if stages else "start"
@@ -150,33 +175,55 @@ class Ardour:
                 stuck = loading_since is not None and time.monotonic() - loading_since > PRESET_LOAD_LIMIT
                 if stuck or time.monotonic() - started > ARDOUR_TIMEOUT:
                     if stuck:
-                        self.save_stacks(process.pid, Path(str(log) + ".stacks"))
-                    os.killpg(process.pid, signal.SIGKILL)
+                        self.save_stacks(process, log)
+                    try:
+                        os.killpg(process.pid, signal.SIGKILL)
+                    except ProcessLookupError:
+                        pass
                     process.wait()
                     return "stuck in the preset load" if stuck else "timeout"
             return process.returncode
 
-    @staticmethod
-    def save_stacks(session_leader, out):
+    def save_stacks(self, process, log):
+        """Every thread's stack of the stuck luasession into <log>.stacks: under gdb by interrupting it (gdb then
+        prints them), else by attaching gdb; and the system call its main thread waits in, which needs no ptrace."""
         found = []
         for stat in Path("/proc").glob("[0-9]*/stat"):
             try:
                 name, fields = stat.read_text().rsplit(")", 1)
             except OSError:
                 continue
-            if name.endswith("(luasession") and int(fields.split()[3]) == session_leader:
-                found.append(stat.parent.name)
-        if found and shutil.which("gdb"):
-            run(["gdb", "-q", "-batch", "-p", found[0], "-ex", "thread apply all bt 30"], out, timeout=120)
+            if name.endswith("(luasession") and int(fields.split()[3]) == process.pid:
+                found.append(int(stat.parent.name))
+        if not found:
+            return
+        out = Path(str(log) + ".stacks")
+        out.write_text(f"MAIN_THREAD_SYSCALL {Path(f'/proc/{found[0]}/syscall').read_text().split()[0]}\n")
+        if self.use_gdb:
+            os.kill(found[0], signal.SIGINT)
+            try:
+                process.wait(timeout=120)
+            except subprocess.TimeoutExpired:
+                pass
+            with open(out, "a") as stacks:
+                stacks.write(log.read_text(errors="replace"))
+        elif shutil.which("gdb"):
+            with open(out, "a") as stacks:
+                subprocess.run(["gdb", "-q", "-batch", "-p", str(found[0]), "-ex", "thread apply all bt 30"],
+                               stdout=stacks, stderr=subprocess.STDOUT, timeout=120)
 
 
 def host_deadlock_in_vst3_preset_load(stacks):
     """Whether the stacks show Ardour 7.3's own deadlock: VST3Plugin::load_preset holds the plug-in's process lock
     while it restores the preset into the controller, whose setComponentState (JUCE's VST3 wrapper) announces the new
     values with restartComponent(kParamValuesChanged), in which Ardour takes that lock again on the same thread."""
-    main = stacks.split("\nThread 1 ")[-1]
-    return all(frame in main for frame in ("VST3PI::restartComponent", "EditController::setComponentState",
-                                           "VST3PI::load_state", "VST3Plugin::load_preset"))
+    if "\nThread 1 " in stacks:
+        main = stacks.split("\nThread 1 ")[-1]
+        return all(frame in main for frame in ("VST3PI::restartComponent", "EditController::setComponentState",
+                                               "VST3PI::load_state", "VST3Plugin::load_preset"))
+    # Without stacks: Ardour 7.3, whose preset load has this fault, with its main thread waiting on a lock (futex).
+    version = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "ardour"], capture_output=True, text=True).stdout
+    return ":7.3." in version and "MAIN_THREAD_SYSCALL 202\n" in stacks
 
 
 # The plug-in's parameters in the order hosts list them.
@@ -198,15 +245,50 @@ def describe_exit(code):
     return str(code)
 
 
-def judge_run(check, name, code, last):
-    """A run must finish its steps. Ardour 7.3 itself sometimes aborts while exiting after the session is closed, also
-    without any plug-in loaded: that is reported, not failed, since everything the run wrote is checked anyway."""
+# Where Ardour 7.3 crashes on its own, also with no plug-in on the track (20 runs of an export and a close without a
+# plug-in: 3 crashes, all in these frames, with the heap already corrupted by Ardour's export channels).
+ARDOUR_OWN_CRASH_FRAMES = ("ExportGraphBuilder::", "PortExportChannel::", "ExportHandler::", "Session::destroy",
+                           "Session::~Session", "PortEngineSharedImpl::", "Port::drop")
+
+
+def silent_exports(text, work):
+    """The renders whose master-bus export is all zeros while their track bounce is not: the bounce runs the same
+    track and plug-in, so the signal was lost in Ardour's export path."""
+    import numpy as np
+    silent = []
+    for tag in re.findall(r"^EXPORT (\S+) true ", text, re.M):
+        export = export_file(text, tag)
+        if export.is_file() and not np.any(read_audio(export)):
+            bounce = bounce_file(text, tag, work)
+            if bounce.is_file() and np.any(read_audio(bounce)):
+                silent.append(tag)
+    return silent
+
+
+def crash_owner(text):
+    """"Ardour" when the stack of the thread that crashed (gdb's, in the log) lies in Ardour's own export or
+    teardown code and nowhere in the plug-in; "plug-in" when a frame is the plug-in's; None when unknown."""
+    signalled = re.search(r'^Thread (\d+) "[^"]*" received signal', text, re.M)
+    if not signalled:
+        return None
+    stack = re.search(rf"^Thread {signalled.group(1)} \(.*\n((?:#.*\n)+)", text, re.M)
+    frames = stack.group(1) if stack else ""
+    if "Zundrel" in frames:
+        return "plug-in"
+    return "Ardour" if any(frame in frames for frame in ARDOUR_OWN_CRASH_FRAMES) else None
+
+
+def judge_run(check, name, code, last, text):
+    """A run must finish its steps. A crash in Ardour's own code once the session was saved and is being closed is
+    reported, not failed: everything the run wrote is checked anyway. Any other crash fails."""
     if code == 0:
         return True
-    if last == "closed":
-        print(f"HOST_FAULT {name}: Ardour ended with {describe_exit(code)} after the session was closed")
+    owner = crash_owner(text)
+    if owner == "Ardour" and last in ("close", "closed"):
+        print(f"HOST_FAULT {name}: Ardour ended with {describe_exit(code)} in its own code while closing")
         return True
-    check.fail(f"{name}: Ardour ended with {describe_exit(code)} in stage '{last}'")
+    check.fail(f"{name}: Ardour ended with {describe_exit(code)} in stage '{last}'"
+               f"{'' if owner is None else ', in ' + owner + ' code'}")
     return False
 
 
@@ -298,7 +380,7 @@ def make_session(ardour, work, check, length):
     code, last, text = ardour.run("session", "session.lua", SESSION_DIR=work / "session", SESSION_NAME="zundrel",
                                   LENGTH=length)
     sources = re.findall(r"^SOURCE (\d) (.*)$", text, re.M)
-    if not judge_run(check, "session", code, last) or len(sources) != 2:
+    if not judge_run(check, "session", code, last, text) or len(sources) != 2:
         check.fail(f"session: expected 2 source files, got {len(sources)}")
         return False
     # The region's source files take the clip's two channels.
@@ -313,7 +395,7 @@ def make_session(ardour, work, check, length):
 def check_without_plugin(ardour, work, check, length):
     code, last, text = ardour.run("none", "render.lua", SESSION_DIR=work / "session", SESSION_NAME="zundrel",
                                   LENGTH=length, PLUGIN_TYPE="NONE", STEPS="none")
-    judge_run(check, "none", code, last)
+    judge_run(check, "none", code, last, text)
     clip = work / "input.wav"
     compare(check, "no-plugin-export-vs-clip", clip, export_file(text, "none"))
     compare(check, "no-plugin-bounce-vs-clip", clip, bounce_file(text, "none", work))
@@ -324,7 +406,7 @@ def check_plugin(ardour, work, check, length, fmt):
     session = dict(SESSION_DIR=work / "session", SESSION_NAME="zundrel", LENGTH=length, PLUGIN_TYPE=fmt,
                    PLUGIN_ID=LV2_URI if fmt == "LV2" else VST3_NAME)
     code, last, first = ardour.run("first", "render.lua", STEPS="insert defaults", SAVE=1, **session)
-    if not judge_run(check, "first", code, last):
+    if not judge_run(check, "first", code, last, first):
         return
     listed = re.findall(r"^PRESET_LISTED (.*?) \| (.*)$", first, re.M)
     print(f"RESULT {fmt}-presets-listed count={len(listed)} "
@@ -348,7 +430,7 @@ def check_plugin(ardour, work, check, length, fmt):
               "values are set through Ardour's controls instead")
         code, last, chosen = ardour.run("values", "render.lua", STEPS="values", SAVE=1,
                                         PRESET_VALUES=preset_values(ardour.preset_file), **session)
-        if not judge_run(check, "values", code, last):
+        if not judge_run(check, "values", code, last, chosen):
             return
         compare(check, f"{fmt}-preset-values-bounce-vs-warm-render", refs / "warm-preset.wav",
                 bounce_file(chosen, "values", work))
@@ -356,7 +438,7 @@ def check_plugin(ardour, work, check, length, fmt):
                 export_file(chosen, "values"))
         expected, saved = "values", (chosen, "values")
     else:
-        if not judge_run(check, "preset", code, last):
+        if not judge_run(check, "preset", code, last, chosen):
             return
         if not re.search(r"^LOADED_PRESET true ", chosen, re.M):
             check.fail(f"Ardour did not load '{PRESET}'")
@@ -369,7 +451,7 @@ def check_plugin(ardour, work, check, length, fmt):
         expected, saved = "preset", (chosen, "preset")
 
     code, last, reopened = ardour.run("reopened", "render.lua", STEPS="reopened", SAVE=0, **session)
-    if not judge_run(check, "reopened", code, last):
+    if not judge_run(check, "reopened", code, last, reopened):
         return
     compare(check, f"{fmt}-reopened-immediate-bounce-vs-warm-render", refs / "warm-preset.wav",
             bounce_file(reopened, "reopened-immediate", work))
@@ -400,8 +482,8 @@ def crash_loop(ardour, work, check, length, fmt, runs):
         shutil.rmtree(work / "exports", ignore_errors=True)
         # Ardour 7.3 cannot load a VST3 preset file (see host_deadlock_in_vst3_preset_load): the VST3 gets the
         # preset's values through Ardour's controls.
-        code, last, text = ardour.run(f"loop-{index}", "render.lua", SAVE=0,
-                                      STEPS="insert preset" if fmt == "LV2" else "insert values",
+        code, last, text = ardour.run(f"loop-{index}", "render.lua", retries=0, SAVE=0,
+                                      STEPS={"LV2": "insert preset", "VST3": "insert values"}.get(fmt, "none"),
                                       PRESET_VALUES=preset_values(ardour.preset_file),
                                       SESSION_DIR=work / "session", SESSION_NAME="zundrel", LENGTH=length,
                                       PLUGIN_TYPE=fmt, PLUGIN_ID=LV2_URI if fmt == "LV2" else VST3_NAME)
@@ -409,7 +491,8 @@ def crash_loop(ardour, work, check, length, fmt, runs):
         if code != 0:
             crashes += 1
         print(f"LOOP {fmt} run {index}: exit {describe_exit(code)}, last stage '{last}'"
-              f"{'' if finished else ' (did not finish its steps)'}")
+              f"{'' if finished else ' (did not finish its steps)'}"
+              f"{', in ' + crash_owner(text) + ' code' if code != 0 and crash_owner(text) else ''}")
     print(f"RESULT {fmt}-crash-loop runs={runs} crashed={crashes}")
     if crashes:
         check.fail(f"{crashes} of {runs} runs crashed (logs in {work / 'logs'})")
@@ -424,12 +507,12 @@ def main():
     parser.add_argument("--lv2")
     parser.add_argument("--vst3")
     parser.add_argument("--vst3-presets")
-    parser.add_argument("--gdb", action="store_true", help="run Ardour under gdb (stacks of a crash in the logs)")
+    parser.add_argument("--preload", metavar="LIBRARY", help="preload LIBRARY into Ardour (e.g. libasan.so.8)")
     parser.add_argument("--crash-loop", type=int, metavar="RUNS",
                         help="instead of the checks: load the preset and render RUNS times, counting crashes")
     args = parser.parse_args()
 
-    missing = [tool for tool in ["ardour7-lua", "sox", "soxi"] + (["gdb"] if args.gdb else [])
+    missing = [tool for tool in ["ardour7-lua", "sox", "soxi", "gdb"]
                + ([] if os.environ.get("DISPLAY") else ["xvfb-run"])
                if shutil.which(tool) is None]
     try:
@@ -443,8 +526,9 @@ def main():
     work = Path(args.workdir).resolve()
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir(parents=True)
-    ardour = Ardour(work, prepare(work, args), args.gdb,
-                    HERE.parent.parent.parent / "resources" / "presets" / (PRESET.replace(" ", "_") + ".xml"))
+    ardour = Ardour(work, prepare(work, args),
+                    HERE.parent.parent.parent / "resources" / "presets" / (PRESET.replace(" ", "_") + ".xml"),
+                    args.preload)
     check = Check()
     print(f"Ardour test of the {args.format} in {work}")
 

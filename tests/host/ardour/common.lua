@@ -52,10 +52,10 @@ function bounce(session, track, length, tag)
 end
 
 -- The master bus from 0 to length through the export preset the driver installed (32-bit float WAV). SimpleExport
--- chooses the file name itself, so it writes into a folder of its own and the one file is moved to tag.wav.
+-- chooses the file name itself, so it writes into a folder of its own (emptied first: a run may be repeated).
 function export_master(session, length, tag)
   local folder = env("OUT_DIR") .. "/export-" .. tag
-  os.execute("mkdir -p '" .. folder .. "'")
+  os.execute("rm -rf '" .. folder .. "' && mkdir -p '" .. folder .. "'")
   local export = session:simple_export()
   export:set_folder(folder)
   export:set_name(tag)
