@@ -215,8 +215,8 @@ void drawTitle(Painter& painter, const AnalysisResult& result, const SheetSettin
     const float lineWidth = width - 2.0f * margin;
     painter.text("ZUNDREL  HARMONIC ANALYSIS", {x, margin, lineWidth, 34.0f}, headingSize, 0xFFFFFFFF);
 
-    const std::string preset = settings.preset.empty() ? "none (default settings)"
-                                                       : settings.preset + (settings.presetChanged ? " (changed)" : "");
+    const std::string preset =
+        settings.preset.empty() ? "none" : settings.preset + (settings.presetChanged ? " (changed)" : "");
     painter.text("Preset: " + preset + "    Style: " + settings.style + "    Oversampling: x" +
                      std::to_string(settings.oversampling) + "    Rate: " + shortText(settings.sampleRate, 0) + " Hz",
                  {x, margin + 42.0f, lineWidth, 20.0f}, textSize, textColour);
