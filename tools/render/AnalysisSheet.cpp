@@ -202,8 +202,6 @@ public:
         g.fillPath(triangle);
     }
 
-    juce::Graphics& graphics() { return g; }
-
 private:
     juce::Graphics& g;
     juce::Typeface::Ptr typeface;
