@@ -237,6 +237,8 @@ TEST(AnalysisEngine, SixteenTimesOversamplingAliasesAtLeast20dBLessThanNone)
     const double none = result.aliasingByFactor.front().worst.dbc;
     const double sixteen = result.aliasingByFactor.back().worst.dbc;
     EXPECT_EQ(result.aliasingByFactor.back().factor, 16);
+    RecordProperty("worst_product_dbc_x1", std::to_string(none));
+    RecordProperty("worst_product_dbc_x16", std::to_string(sixteen));
     EXPECT_GT(none, -100.0); // the engine without oversampling does alias
     EXPECT_LE(sixteen, none - 20.0) << "x1 " << none << " dBc, x16 " << sixteen << " dBc";
 }
