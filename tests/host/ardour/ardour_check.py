@@ -108,8 +108,11 @@ class Ardour:
 
     def __init__(self, work, environment, preset_file, preload=None):
         self.work, self.environment, self.preset_file, self.preload = work, environment, preset_file, preload
-        # Under gdb a crash leaves every thread's stack in the log, which tells Ardour's own faults from ours.
-        self.use_gdb = shutil.which("gdb") is not None
+        # Under gdb a crash leaves every thread's stack in the log, which tells Ardour's own faults from ours; where
+        # gdb cannot run a program (no ptrace), Ardour runs without it.
+        self.use_gdb = shutil.which("gdb") is not None and subprocess.run(
+            ["gdb", "-q", "-batch", "-ex", "run", "--args", "/bin/true"], capture_output=True,
+            text=True).stdout.count("exited normally") == 1
 
     def run(self, name, script, retries=2, **variables):
         """One run of a script; a run that Ardour's own fault cut short (see crash_owner) is repeated up to
@@ -512,7 +515,7 @@ def main():
                         help="instead of the checks: load the preset and render RUNS times, counting crashes")
     args = parser.parse_args()
 
-    missing = [tool for tool in ["ardour7-lua", "sox", "soxi", "gdb"]
+    missing = [tool for tool in ["ardour7-lua", "sox", "soxi"]
                + ([] if os.environ.get("DISPLAY") else ["xvfb-run"])
                if shutil.which(tool) is None]
     try:
