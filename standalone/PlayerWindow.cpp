@@ -9,7 +9,6 @@ namespace
 constexpr const char* windowXKey = "windowX";
 constexpr const char* windowYKey = "windowY";
 constexpr int noPosition = -100;
-} // namespace
 
 // JUCE's own notice and its colours, shown only while live input is the source and it is muted.
 class FeedbackWarning : public juce::Component
@@ -46,6 +45,7 @@ private:
     juce::Label label{"notification", "Audio input is muted to avoid feedback loop"};
     juce::TextButton settingsButton{"Settings..."};
 };
+} // namespace
 
 class PlayerWindow::Content : public juce::Component,
                               public juce::FileDragAndDropTarget,
