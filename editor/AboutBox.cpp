@@ -1,7 +1,7 @@
 #include "editor/AboutBox.h"
 
+#include "editor/Dialogs.h"
 #include "editor/PluginEditor.h"
-#include "editor/PresetDialogs.h"
 
 namespace zundrel::about
 {

@@ -24,12 +24,12 @@ constexpr std::array<KnobTable, 3> knobTables{{
     {skin::frequencyKnobBounds50, skin::resonanceKnobBounds50, skin::bandwidthKnobBounds50, skin::mixKnobBounds50,
      skin::driveKnobBounds50, skin::outputGainKnobBounds50},
 }};
+} // namespace
 
 float scaleForWidth(int editorWidth) noexcept
 {
     return static_cast<float>(editorWidth) / static_cast<float>(skin::editorSize.width);
 }
-} // namespace
 
 std::optional<skin::Size> editorSizeForScale(float scale) noexcept
 {

@@ -74,10 +74,34 @@ struct EditorLayout
 
 EditorLayout editorLayout(int editorWidth) noexcept;
 
-// The box the preset name is painted into, from the scale last applied (not the width).
+// The scale of an editor width: the width over the native width (exactly 1.0, 0.75 or 0.5 at the three sizes).
+float scaleForWidth(int editorWidth) noexcept;
+
+// The box the preset name is painted into at a scale.
 constexpr skin::Rect presetNameBoxForScale(float scale) noexcept
 {
     return scaled(skin::presetNameBox, scale);
+}
+
+// The keyboard focus ring: a rounded outline around a control, its gap, line and corners scaled with the editor.
+struct FocusRing
+{
+    skin::Rect bounds;
+    float lineThickness;
+    float cornerSize;
+};
+
+inline constexpr int focusRingGap = 3;
+inline constexpr float focusRingLine = 2.0f;
+inline constexpr float focusRingCorner = 5.0f;
+
+constexpr FocusRing focusRingAround(skin::Rect control, float scale) noexcept
+{
+    const int gap = scaled(focusRingGap, scale);
+    const float line = focusRingLine * scale < 1.0f ? 1.0f : focusRingLine * scale;
+    return {{control.x - gap, control.y - gap, control.width + 2 * gap, control.height + 2 * gap},
+            line,
+            focusRingCorner * scale};
 }
 
 } // namespace zundrel::layout

@@ -12,7 +12,7 @@ KnobSlider::KnobSlider()
 
 bool KnobSlider::keyPressed(const juce::KeyPress& key)
 {
-    if (key.getModifiers().isAnyModifierKeyDown())
+    if (!focusedFromKeyboard || key.getModifiers().isAnyModifierKeyDown())
         return false;
 
     int direction = 0;
@@ -39,6 +39,18 @@ void KnobSlider::rememberValue(double value) noexcept
     if (const double interval = getInterval(); interval > 0.0)
         fitted = range.getStart() + interval * std::round((fitted - range.getStart()) / interval);
     previousValue = latestValue = fitted;
+}
+
+void KnobSlider::focusGained(FocusChangeType cause)
+{
+    focusedFromKeyboard = cause != focusChangedByMouseClick;
+    Slider::focusGained(cause);
+}
+
+void KnobSlider::focusLost(FocusChangeType cause)
+{
+    focusedFromKeyboard = false;
+    Slider::focusLost(cause);
 }
 
 void KnobSlider::startedDragging()

@@ -2,7 +2,8 @@
 
 // A rotary knob that moves one filmstrip frame per arrow key, whatever its range: a logarithmic frequency knob
 // steps evenly along its travel instead of by a fixed number of hertz, and a fine-stepped gain knob does not need a
-// thousand presses to cross its range. It also tells a user's change from one that arrives from outside.
+// thousand presses to cross its range. The keys act only while the knob has the focus from the keyboard (Tab), never
+// after a click. It also tells a user's change from one that arrives from outside.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -31,11 +32,14 @@ public:
     void rememberValue(double value) noexcept;
 
 protected:
+    void focusGained(FocusChangeType cause) override;
+    void focusLost(FocusChangeType cause) override;
     void startedDragging() override;
     void stoppedDragging() override;
     void valueChanged() override;
 
 private:
+    bool focusedFromKeyboard = false;
     bool inGesture = false;
     double previousValue = 0.0;
     double latestValue = 0.0;

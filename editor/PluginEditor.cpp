@@ -1,6 +1,8 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/Dialogs.h"
 #include "editor/EditorLayout.h"
+#include "editor/HostWindowSize.h"
 #include "editor/MessageTexts.h"
 #include "processor/PluginProcessor.h"
 #include "resources/ResourceNames.h"
@@ -14,6 +16,7 @@ using Editor = QmSaturationPluginAudioProcessorEditor;
 constexpr int timerIntervalMs = 45;
 constexpr float popupMenuFontHeight = 23.0f;
 constexpr float dialogFontHeight = 19.0f;
+constexpr float focusRingAlpha = 0.85f;
 
 juce::Image loadImage(const zundrel::EmbeddedResource& resource)
 {
@@ -148,6 +151,7 @@ QmSaturationPluginAudioProcessorEditor::QmSaturationPluginAudioProcessorEditor(Q
     addAndMakeVisible(currentValueLabel);
 
     configureAccessibility();
+    configureFocus();
 
     startTimer(timerIntervalMs);
 
@@ -310,28 +314,29 @@ void QmSaturationPluginAudioProcessorEditor::configureAccessibility()
     presetsRightButton.setTitle("Next preset");
     presetsMenuButton.setTitle("Presets");
     presetsMenuButton.setDescription(presetNameShown);
+}
 
-    // Tab moves through the panel as it reads: the top bar, the switches, the row of large knobs, then the bottom row.
-    const std::vector<juce::Component*> focusOrder{
-        &bypassButton,
-        &guiResizerButton,
-        &presetsLeftButton,
-        &presetsMenuButton,
-        &presetsRightButton,
-        &toggleSwitchLeftButton,
-        &toggleSwitchRightButton,
-        &frequencySlider,
-        &bandwidthSlider,
-        &driveSlider,
-        &outputGainSlider,
-        &resonanceSlider,
-        &tealToggleButton,
-        &whiteToggleButton,
-        &blueToggleButton,
-        &redToggleButton,
-        &greenToggleButton,
-        &orangeToggleButton,
-        &purpleToggleButton,
+void QmSaturationPluginAudioProcessorEditor::configureFocus()
+{
+    // A click never takes the keyboard focus, so that after using the mouse the keys still reach the host. The
+    // editor itself holds the focus when no control does: it draws no ring and passes on every key but Tab.
+    setWantsKeyboardFocus(true);
+    setMouseClickGrabsKeyboardFocus(false);
+    for (auto* child : getChildren())
+    {
+        child->setMouseClickGrabsKeyboardFocus(false);
+        child->setWantsKeyboardFocus(false);
+    }
+    addMouseListener(this, true);
+
+    // The preset display's button is invisible; the arrows beside it step through the presets.
+    focusOrder = {
+        &bypassButton,       &guiResizerButton,       &presetsLeftButton,
+        &presetsRightButton, &toggleSwitchLeftButton, &toggleSwitchRightButton,
+        &frequencySlider,    &bandwidthSlider,        &driveSlider,
+        &outputGainSlider,   &resonanceSlider,        &tealToggleButton,
+        &whiteToggleButton,  &blueToggleButton,       &redToggleButton,
+        &greenToggleButton,  &orangeToggleButton,     &purpleToggleButton,
         &mixSlider,
     };
     for (std::size_t i = 0; i < focusOrder.size(); ++i)
@@ -347,8 +352,17 @@ void QmSaturationPluginAudioProcessorEditor::resizeTheGUI(float scale)
     if (const auto size = layout::editorSizeForScale(scale))
     {
         setBounds(getX(), getY(), size->width, size->height);
-        currentScale = scale;
+        if (audioProcessor.wrapperType == juce::AudioProcessor::wrapperType_LV2)
+            zundrel::pinNativeWindowSize(*this);
     }
+    applyScaleOfWidth();
+}
+
+void QmSaturationPluginAudioProcessorEditor::applyScaleOfWidth()
+{
+    if (getWidth() <= 0)
+        return;
+    currentScale = layout::scaleForWidth(getWidth());
     volumeMeter.setScale(currentScale);
     currentValueLabel.setFont(displayFont.withHeight(layout::messageFontHeightForScale(currentScale)));
 }
@@ -376,6 +390,7 @@ void QmSaturationPluginAudioProcessorEditor::resized()
     volumeMeter.setBounds(toBounds(l.meter));
     presetsMenuButton.setBounds(toBounds(l.presetsMenuButton));
     currentValueLabel.setBounds(toBounds(l.messageLabel));
+    applyScaleOfWidth();
 }
 
 void QmSaturationPluginAudioProcessorEditor::visibilityChanged()
@@ -396,6 +411,84 @@ void QmSaturationPluginAudioProcessorEditor::paint(juce::Graphics& g)
     g.setFont(displayFont.withHeight(skin::presetNameFontHeight * currentScale));
     const auto box = layout::presetNameBoxForScale(currentScale);
     g.drawText(presetNameShown, toBounds(box).toFloat(), juce::Justification::centred, true);
+}
+
+void QmSaturationPluginAudioProcessorEditor::prepareDialogLook()
+{
+    dialogLookAndFeel.setScale(currentScale);
+    dialogLookAndFeel.setDialogFont(
+        dialogLookAndFeel.getAlertWindowFont().withHeight(zundrel::dialogs::dialogFontHeight(currentScale)));
+    dialogLookAndFeel.setBackgroundTile(popupTileImage);
+}
+
+void QmSaturationPluginAudioProcessorEditor::prepareMenuLook()
+{
+    popupMenuLookAndFeel.setMenuFont(
+        popupMenuLookAndFeel.getPopupMenuFont().withHeight(zundrel::dialogs::menuFontHeight(currentScale)));
+    popupMenuLookAndFeel.setBackgroundTile(popupTileImage);
+}
+
+void QmSaturationPluginAudioProcessorEditor::showFlowMessage(const juce::String& text)
+{
+    if (text.isNotEmpty())
+        updateCurrentValueLabelWithString(text, zundrel::dialogs::messageOpacity);
+}
+
+// The keys reach an open menu only through a window that has the keyboard, and a menu whose window loses it closes.
+// The editor takes it (a control that Tab reached keeps it) for as long as the menu is open.
+void QmSaturationPluginAudioProcessorEditor::takeKeyboardForMenu()
+{
+    if (!hasKeyboardFocus(true))
+        grabKeyboardFocus();
+}
+
+juce::Component* QmSaturationPluginAudioProcessorEditor::keyboardFocusedControl() const
+{
+    auto* focused = getCurrentlyFocusedComponent();
+    return focused != nullptr && focused->getParentComponent() == this ? focused : nullptr;
+}
+
+void QmSaturationPluginAudioProcessorEditor::paintOverChildren(juce::Graphics& g)
+{
+    const auto* control = keyboardFocusedControl();
+    if (control == nullptr)
+        return;
+    const auto b = control->getBounds();
+    const auto ring = layout::focusRingAround({b.getX(), b.getY(), b.getWidth(), b.getHeight()}, currentScale);
+    g.setColour(juce::Colours::lightgoldenrodyellow.withAlpha(focusRingAlpha));
+    g.drawRoundedRectangle(toBounds(ring.bounds).toFloat().reduced(ring.lineThickness / 2.0f), ring.cornerSize,
+                           ring.lineThickness);
+}
+
+void QmSaturationPluginAudioProcessorEditor::focusOfChildComponentChanged(FocusChangeType)
+{
+    repaint();
+}
+
+bool QmSaturationPluginAudioProcessorEditor::keyPressed(const juce::KeyPress& key)
+{
+    // With no control focused, Tab enters the controls at the first and Shift-Tab at the last.
+    if (key.getKeyCode() != juce::KeyPress::tabKey || focusOrder.empty() || keyboardFocusedControl() != nullptr)
+        return false;
+    const auto mods = key.getModifiers().withoutFlags(juce::ModifierKeys::shiftModifier);
+    if (mods.isAnyModifierKeyDown())
+        return false;
+    (key.getModifiers().isShiftDown() ? focusOrder.back() : focusOrder.front())->grabKeyboardFocus();
+    return true;
+}
+
+void QmSaturationPluginAudioProcessorEditor::mouseDown(const juce::MouseEvent&)
+{
+    pointerPressed = true;
+    // A click anywhere ends keyboard use: the ring goes, and arrow keys no longer turn a knob.
+    if (keyboardFocusedControl() != nullptr)
+        grabKeyboardFocus();
+}
+
+void QmSaturationPluginAudioProcessorEditor::mouseUp(const juce::MouseEvent&)
+{
+    // A button's click runs before its listeners hear of the release.
+    pointerPressed = false;
 }
 
 void QmSaturationPluginAudioProcessorEditor::timerCallback()

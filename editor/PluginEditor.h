@@ -28,14 +28,19 @@ public:
     ~QmSaturationPluginAudioProcessorEditor() override;
 
     void paint(juce::Graphics&) override;
+    void paintOverChildren(juce::Graphics&) override;
     void resized() override;
     void visibilityChanged() override;
     void timerCallback() override;
     void buttonClicked(juce::Button*) override;
     void sliderValueChanged(juce::Slider*) override;
+    bool keyPressed(const juce::KeyPress&) override;
+    void mouseDown(const juce::MouseEvent&) override;
+    void mouseUp(const juce::MouseEvent&) override;
+    void focusOfChildComponentChanged(FocusChangeType) override;
 
-    // Applies one of the three sizes (scale exactly 1.0, 0.75 or 0.5); any other value keeps the size and re-applies
-    // the current scale to the meter and the label font.
+    // Applies one of the three sizes (scale exactly 1.0, 0.75 or 0.5); any other value keeps the size. A host may
+    // keep or force another size: everything drawn then follows the width the editor actually has (resized()).
     void resizeTheGUI(float scale);
 
     // The menus and dialogs (SettingsMenu.cpp, PresetBrowser.cpp, PresetDialogs.cpp, AboutBox.cpp). Their callbacks
@@ -69,6 +74,9 @@ private:
     void configureKnobs();
     void configureButtons();
     void configureAccessibility();
+    void configureFocus();
+    void applyScaleOfWidth();
+    juce::Component* keyboardFocusedControl() const;
     void selectStyle(int styleIndex);
     void styleParameterChanged(float newValue);
     void clippingParameterChanged(float newValue);
@@ -77,6 +85,7 @@ private:
     void loadPresetFromBrowser(const juce::File& presetFile);
     void prepareDialogLook();
     void prepareMenuLook();
+    void takeKeyboardForMenu();
     void showOverwriteDialog(const juce::String& typedName);
     void showFlowMessage(const juce::String& text);
     void settingsMenuFinished(int result);
@@ -116,6 +125,8 @@ private:
     std::vector<myLookAndFeel::ImageData> largeKnobFrames;
     std::vector<myLookAndFeel_SmallKnob::ImageData> smallKnobFrames;
 
+    // The scale of the size the editor has: its width over the native width (1.0, 0.75 or 0.5 unless a host forces
+    // another size).
     float currentScale = 1.0f;
 
     // Every look is declared before the components that use it, so that it outlives them.
@@ -178,6 +189,13 @@ private:
     std::unique_ptr<juce::ParameterAttachment> clippingFlagAttachment;
 
     bool resizePending = false;
+
+    // Whether a mouse button is down on the editor or one of its controls: a control clicked meanwhile was clicked
+    // with the mouse, not from the keyboard or a screen reader.
+    bool pointerPressed = false;
+
+    // Tab moves through these, as the panel reads: the top bar, the switches, the large knobs, the bottom row.
+    std::vector<juce::Component*> focusOrder;
 
     friend struct EditorTestAccess;
 

@@ -1,7 +1,7 @@
 #include "editor/PresetBrowser.h"
 
+#include "editor/Dialogs.h"
 #include "editor/PluginEditor.h"
-#include "editor/PresetDialogs.h"
 #include "processor/PluginProcessor.h"
 #include "processor/PresetList.h"
 
@@ -103,6 +103,7 @@ void QmSaturationPluginAudioProcessorEditor::showPresetsPopupMenu()
     audioProcessor.refreshPresetsVectorWithoutUpdatingAPVTS();
 
     prepareMenuLook();
+    takeKeyboardForMenu();
 
     // The entries' actions run after the menu has closed, by which time the window may have been closed too.
     const SafePointer<Editor> editor(this);
@@ -113,7 +114,11 @@ void QmSaturationPluginAudioProcessorEditor::showPresetsPopupMenu()
                                                  editor->loadPresetFromBrowser(file);
                                          });
     menu.setLookAndFeel(&popupMenuLookAndFeel);
-    menu.showMenuAsync(juce::PopupMenu::Options(),
+    // A click opens the menu at the pointer; opened any other way (a screen reader's press), at the preset display.
+    auto options = juce::PopupMenu::Options();
+    if (!pointerPressed)
+        options = options.withTargetScreenArea(presetsMenuButton.getScreenBounds());
+    menu.showMenuAsync(options,
                        [editor](int result)
                        {
                            if (editor == nullptr)

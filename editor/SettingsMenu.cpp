@@ -2,7 +2,6 @@
 
 #include "editor/EditorLayout.h"
 #include "editor/PluginEditor.h"
-#include "editor/PresetDialogs.h"
 #include "processor/Parameters.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SettingsFile.h"
@@ -113,6 +112,7 @@ void QmSaturationPluginAudioProcessorEditor::showSettingsPopupMenu()
 {
     prepareDialogLook();
     prepareMenuLook();
+    takeKeyboardForMenu();
 
     auto menu = zundrel::settings::buildSettingsMenu(zundrel::settings::settingsMenuItems(
         audioProcessor.guiSize.load(), audioProcessor.oversamplingFactor.load(), audioProcessor.clippingOn.load()));

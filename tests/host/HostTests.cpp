@@ -467,7 +467,7 @@ TEST_P(HostedBinary, MalformedStateChangesNothing)
 TEST_P(HostedBinary, EditorOpensInAWindow)
 {
     if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
+        GTEST_FAIL() << "needs a display: run under tests/with-xvfb.sh";
 
     auto hosted = load(GetParam());
     ASSERT_NE(hosted->instance, nullptr) << hosted->error;
@@ -586,7 +586,7 @@ bool hasDisplay()
 TEST_P(HostedBinary, EditorOpensAndClosesTwentyTimesWhileAudioRuns)
 {
     if (!hasDisplay())
-        GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
+        GTEST_FAIL() << "needs a display: run under tests/with-xvfb.sh";
     auto hosted = load(GetParam());
     ASSERT_NE(hosted->instance, nullptr) << hosted->error;
     AudioRunner audio(*hosted->instance);
@@ -611,7 +611,7 @@ TEST_P(HostedBinary, EditorOpensAndClosesTwentyTimesWhileAudioRuns)
 TEST_P(HostedBinary, EditorShowsEachOfItsThreeSizes)
 {
     if (!hasDisplay())
-        GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
+        GTEST_FAIL() << "needs a display: run under tests/with-xvfb.sh";
     const auto folder = juce::File(ZUNDREL_BINARY_DIR).getChildFile("editor-screenshots");
     ASSERT_TRUE(folder.createDirectory().wasOk());
     const auto settingsFile = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)
@@ -712,6 +712,84 @@ TEST(Vst3PresetFiles, GiveTheFactoryPresetsValuesAndNames)
         EXPECT_TRUE(pluginStateContains(state, name.toStdString())) << "the state carries the preset's name";
     }
     plugin.releaseResources();
+}
+
+// Writes the GUI size a new instance opens at into the plug-in's settings file.
+void storeGuiSize(int guiSize)
+{
+    const auto settingsFile = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)
+                                  .getChildFile("Quellmoor/Zundrel/Settings.ini");
+    settingsFile.getParentDirectory().createDirectory();
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.millisecondsBeforeSaving = -1;
+    juce::PropertiesFile settings(settingsFile, options);
+    settings.setValue("guiSize", guiSize);
+    settings.save();
+}
+
+// Runs xdotool (input through the X server, as a user's) while the message loop keeps running, so that the
+// plug-in's windows react in between; false when it cannot run.
+bool xdotool(const juce::StringArray& arguments)
+{
+    juce::StringArray command{"xdotool"};
+    command.addArray(arguments);
+    juce::ChildProcess process;
+    if (!process.start(command, 0))
+        return false;
+    while (process.isRunning())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    return process.getExitCode() == 0;
+}
+
+// The GUI size chosen from the editor's own settings menu while the host shows it, as a user chooses it: a click on
+// the gear, then "GUI Size" and the entry from the keyboard. The host's window follows every change.
+TEST_P(HostedBinary, EditorChangesSizeFromItsSettingsMenu)
+{
+    if (!hasDisplay())
+        GTEST_FAIL() << "needs a display: run under tests/with-xvfb.sh";
+    if (!xdotool({"version"}))
+        GTEST_SKIP() << "needs xdotool";
+    storeGuiSize(1);
+    auto hosted = load(GetParam());
+    ASSERT_NE(hosted->instance, nullptr) << hosted->error;
+    AudioRunner audio(*hosted->instance);
+
+    struct Size
+    {
+        int guiSize;
+        int width;
+        int height;
+    };
+    showEditor(*hosted->instance, 800,
+               [&](juce::AudioProcessorEditor& editor, juce::DocumentWindow& window)
+               {
+                   ASSERT_EQ(editor.getWidth(), 1140);
+                   for (const auto& size : {Size{3, 570, 200}, Size{2, 855, 300}, Size{1, 1140, 400}})
+                   {
+                       SCOPED_TRACE(size.width);
+                       // The gear's middle: its native rectangle (302, 15, 32, 32) at the current scale.
+                       const double s = editor.getWidth() / 1140.0;
+                       const auto gear = editor.getScreenPosition() +
+                                         juce::Point<int>(static_cast<int>(302 * s) + static_cast<int>(32 * s) / 2,
+                                                          static_cast<int>(15 * s) + static_cast<int>(32 * s) / 2);
+                       ASSERT_TRUE(xdotool({"mousemove", juce::String(gear.x), juce::String(gear.y), "click", "1"}));
+                       juce::MessageManager::getInstance()->runDispatchLoopUntil(600);
+                       juce::StringArray keys{"key", "--delay", "150", "Down", "Right"};
+                       for (int i = 1; i < size.guiSize; ++i)
+                           keys.add("Down");
+                       keys.add("Return");
+                       ASSERT_TRUE(xdotool(keys));
+                       for (int i = 0; i < 100 && editor.getWidth() != size.width; ++i)
+                           juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+                       juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
+
+                       EXPECT_EQ(editor.getWidth(), size.width);
+                       EXPECT_EQ(editor.getHeight(), size.height);
+                       EXPECT_EQ(window.getContentComponent()->getWidth(), size.width) << "the host's window follows";
+                       EXPECT_EQ(window.getContentComponent()->getHeight(), size.height);
+                   }
+               });
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, HostedBinary, ::testing::Values("LV2", "VST3"),

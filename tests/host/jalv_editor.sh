@@ -9,7 +9,7 @@ bundle=$(cd "$1" && pwd -P) uri=$2 capture=$3 out=$4
 for tool in jalv.gtk3 jackd jack_wait xwininfo; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
-[ -n "${DISPLAY:-}" ] || { echo "skipped: needs a display (run under xvfb-run -a)"; exit 77; }
+[ -n "${DISPLAY:-}" ] || { echo "needs a display: run under tests/with-xvfb.sh"; exit 1; }
 
 work=$(mktemp -d)
 jack_pid="" jalv_pid=""

@@ -81,7 +81,7 @@ bool openAboutBox(ShownEditor& e)
 TEST(EditorFlowLifetime, ClosingTheEditorWithAMenuOrDialogOpenTouchesNothingFreed)
 {
     if (!haveDisplay())
-        GTEST_SKIP() << "needs a display: run under tests/with-xvfb.sh";
+        GTEST_FAIL() << "needs a display: run under tests/with-xvfb.sh";
 
     const std::vector<Case> cases{
         {"settings menu", &openSettingsMenu, juce::KeyPress::returnKey},

@@ -536,7 +536,7 @@ TEST(MenuLooks, MenusOpenInsideThePluginEditorThatHoldsTheirTarget)
 TEST(DialogLooks, TitleAndButtonsFollowTheScale)
 {
     if (!haveDisplay())
-        GTEST_SKIP() << "alert windows need a display: run under tests/with-xvfb.sh";
+        GTEST_FAIL() << "alert windows need a display: run under tests/with-xvfb.sh";
 
     struct Case
     {
@@ -629,7 +629,7 @@ juce::Image drawDialog(vexoCustomDialogBox& look, juce::MessageBoxIconType icon,
 TEST(DialogLooks, BoxHasStretchedTilesBorderTitleAndMessageButNoIcon)
 {
     if (!haveDisplay())
-        GTEST_SKIP() << "alert windows need a display: run under tests/with-xvfb.sh";
+        GTEST_FAIL() << "alert windows need a display: run under tests/with-xvfb.sh";
 
     vexoCustomDialogBox look(displayFont(19.0f));
     const auto tile = rowCodedTile(20, skin::popupTileImageSize.height);

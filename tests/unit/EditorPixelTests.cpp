@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "editor/EditorLayout.h"
 #include "editor/SkinGeometry.h"
 #include "processor/PresetLocations.h"
 #include "resources/ResourceNames.h"
@@ -238,6 +239,135 @@ TEST(EditorPixels, BackgroundIsDrawnUnscaledAtFullSize)
     // The panel's two ends, where no child lies.
     EXPECT_EQ(difference(actual, background, {0, 0, 60, 400}).largest, 0);
     EXPECT_EQ(difference(actual, background, {1045, 250, 95, 150}).largest, 0);
+}
+
+// A host that keeps another size than the one chosen gets the picture of the size it keeps: the same pixels as an
+// editor opened at that size, meter, message and preset name included.
+TEST(EditorPixels, AForcedSizeLooksLikeThatSizeOpenedAfresh)
+{
+    struct Case
+    {
+        int chosen;
+        int kept;
+    };
+    for (const auto& c : {Case{3, 1}, Case{1, 3}, Case{1, 2}, Case{2, 3}})
+    {
+        SCOPED_TRACE(juce::String(c.chosen) + " kept at " + juce::String(c.kept));
+        const auto prepare = [](Editor& e)
+        {
+            e.timerCallback();
+            Access::knob(e, Knob::drive).setValue(0.5, juce::sendNotificationSync);
+        };
+        OpenEditor fresh(c.kept);
+        fresh.processor.outputLevelLeft.store(-6.0f);
+        prepare(*fresh);
+
+        OpenEditor forced(1);
+        forced.processor.outputLevelLeft.store(-6.0f);
+        forced->resizeTheGUI(zundrel::layout::scaleForGuiSize(c.chosen));
+        const auto size = zundrel::layout::editorSizeForScale(zundrel::layout::scaleForGuiSize(c.kept));
+        forced->setSize(size->width, size->height);
+        prepare(*forced);
+
+        EXPECT_EQ(difference(render(*forced), render(*fresh), fresh->getLocalBounds()).largest, 0);
+    }
+}
+
+// The bounding box of the pixels where two renders differ.
+juce::Rectangle<int> inkBetween(const juce::Image& a, const juce::Image& b)
+{
+    juce::Rectangle<int> area;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                area = area.isEmpty() ? juce::Rectangle<int>(x, y, 1, 1) : area.getUnion({x, y, 1, 1});
+    return area;
+}
+
+juce::Image renderWithPresetName(Editor& e, const juce::String& name)
+{
+    Access::showPresetName(e, name);
+    return render(e);
+}
+
+// The preset name is painted centred in its box, in the display font at 19 × the scale, and a name too long for
+// the box ends in an ellipsis inside it.
+TEST(EditorPixels, PresetNameIsPaintedInItsBoxAtTheFontOfItsScale)
+{
+    std::array<int, 3> capitalHeights{};
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+    {
+        const auto& size = sizes[i];
+        SCOPED_TRACE(size.name);
+        OpenEditor e(size.guiSize);
+        const auto box = zundrel::layout::presetNameBoxForScale(Access::currentScale(*e));
+        const juce::Rectangle<int> boxBounds(box.x, box.y, box.width, box.height);
+        const auto empty = renderWithPresetName(*e, {});
+
+        const auto capitals = inkBetween(empty, renderWithPresetName(*e, "HHH"));
+        ASSERT_FALSE(capitals.isEmpty());
+        EXPECT_TRUE(boxBounds.contains(capitals)) << capitals.toString() << " outside " << boxBounds.toString();
+        EXPECT_NEAR(capitals.getCentreX(), boxBounds.getCentreX(), 2) << "centred";
+        EXPECT_NEAR(capitals.getCentreY(), boxBounds.getCentreY(), 2);
+        capitalHeights[i] = capitals.getHeight();
+
+        const auto longName = renderWithPresetName(*e, "HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH");
+        const auto ink = inkBetween(empty, longName);
+        EXPECT_TRUE(boxBounds.contains(ink)) << ink.toString() << " outside " << boxBounds.toString();
+        EXPECT_GE(ink.getWidth(), box.width * 8 / 10) << "a long name fills the box";
+        // The ellipsis: the last characters are dots on the baseline, not capitals reaching up to the cap height.
+        const auto tail =
+            ink.withLeft(ink.getRight() - std::max(3, capitals.getHeight())).withHeight(ink.getHeight() / 2);
+        EXPECT_TRUE(inkBetween(empty.getClippedImage(tail), longName.getClippedImage(tail)).isEmpty())
+            << "no ink in the upper half of " << tail.toString();
+    }
+    // The capitals scale with the font: 19, 14.25 and 9.5 pixels high.
+    EXPECT_NEAR(capitalHeights[1], capitalHeights[0] * 0.75, 1.0);
+    EXPECT_NEAR(capitalHeights[2], capitalHeights[0] * 0.5, 1.0);
+}
+
+// An editor opened on a state other than the defaults shows it: the chosen style lit, the bypass rocker and the
+// switches in their positions, drawn from their images.
+TEST(EditorPixels, OpensShowingTheStateItFinds)
+{
+    for (const auto& size : sizes)
+    {
+        SCOPED_TRACE(size.name);
+        QmSaturationPluginAudioProcessor processor;
+        processor.guiSize.store(size.guiSize);
+        const auto set = [&](const char* id, float normalised)
+        { processor.apvts.getParameter(id)->setValueNotifyingHost(normalised); };
+        set(zundrel::params::saturationStyle, 5.0f / 6.0f);
+        for (const auto* id : {zundrel::params::bypass, zundrel::params::toggleLeft, zundrel::params::toggleRight})
+            set(id, processor.apvts.getParameter(id)->getDefaultValue() > 0.5f ? 0.0f : 1.0f);
+        processor.refreshMirrors();
+
+        std::unique_ptr<Editor> e(dynamic_cast<Editor*>(processor.createEditor()));
+        e->stopTimer();
+        for (int index = 0; index < 7; ++index)
+            EXPECT_EQ(Access::styleButton(*e, index).getToggleState(), index == 5) << index;
+        const std::array<std::pair<juce::Button*, const char*>, 3> switches{{
+            {&Access::bypassButton(*e), zundrel::params::bypass},
+            {&Access::leftSwitch(*e), zundrel::params::toggleLeft},
+            {&Access::rightSwitch(*e), zundrel::params::toggleRight},
+        }};
+        for (const auto& [button, id] : switches)
+            EXPECT_EQ(button->getToggleState(), processor.apvts.getRawParameterValue(id)->load() > 0.5f) << id;
+
+        // The lit purple button is drawn, not just its state kept.
+        auto& purple = Access::styleButton(*e, 5);
+        const auto behind = renderWithout(*e, purple);
+        const auto showing = [&](const juce::Image& image)
+        {
+            return composed(behind, purple.getBounds(),
+                            [&](juce::Graphics& g)
+                            { g.drawImage(image, purple.getBounds().toFloat(), juce::RectanglePlacement::centred); });
+        };
+        const auto actual = render(*e);
+        EXPECT_LT(difference(actual, showing(Access::styleOnImage(*e, 5)), purple.getBounds()).mean,
+                  difference(actual, showing(Access::styleOffImage(*e, 5)), purple.getBounds()).mean);
+        e.reset();
+    }
 }
 
 // The three renders for people to look at, in the state a user would see after a few moves.

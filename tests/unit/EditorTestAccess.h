@@ -54,6 +54,7 @@ struct EditorTestAccess
     static void loadFromBrowser(Editor& e, const juce::File& file) { e.loadPresetFromBrowser(file); }
     static float currentScale(const Editor& e) { return e.currentScale; }
     static const juce::String& presetNameShown(const Editor& e) { return e.presetNameShown; }
+    static void showPresetName(Editor& e, const juce::String& name) { e.presetNameShown = name; }
     static const juce::Image& styleOnImage(const Editor& e, int index) { return e.*styleImages(index).first; }
     static const juce::Image& styleOffImage(const Editor& e, int index) { return e.*styleImages(index).second; }
 

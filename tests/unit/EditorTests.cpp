@@ -4,6 +4,7 @@
 #include "processor/PresetLocations.h"
 #include "tests/unit/EditorTestAccess.h"
 
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -137,6 +138,36 @@ TEST(EditorShell, ShowingAgainReappliesTheStoredSizeOnTheNextTick)
     EXPECT_EQ(e->getWidth(), 570);
     EXPECT_EQ(Access::currentScale(*e), 0.5f);
     EXPECT_EQ(Access::label(*e).getFont().getHeight(), 9.0f);
+}
+
+// A host that keeps its own size (or forces any other) gets an editor drawn for the width it has: the meter, the
+// label's font and the preset name follow it as the knobs and buttons do, and a host that accepts the size sees the
+// sizes' own values.
+TEST(EditorShell, EverythingFollowsTheWidthTheHostGives)
+{
+    struct Case
+    {
+        float chosenScale;
+        int hostWidth;
+        int hostHeight;
+        float scale;
+        float labelFont;
+    };
+    for (const auto& c :
+         {Case{0.5f, 1140, 400, 1.0f, 18.0f}, Case{1.0f, 570, 200, 0.5f, 9.0f}, Case{0.75f, 855, 300, 0.75f, 14.0f},
+          Case{0.5f, 1000, 351, 1000.0f / 1140.0f, 16.0f}, Case{1.0f, 1140, 400, 1.0f, 18.0f}})
+    {
+        SCOPED_TRACE(c.hostWidth);
+        OpenEditor e(1);
+        e->resizeTheGUI(c.chosenScale);
+        e->setSize(c.hostWidth, c.hostHeight);
+        EXPECT_EQ(Access::currentScale(*e), c.scale);
+        EXPECT_EQ(Access::meter(*e).getScale(), c.scale);
+        EXPECT_EQ(Access::meter(*e).getBounds(), toBounds(zundrel::layout::editorLayout(c.hostWidth).meter));
+        EXPECT_EQ(Access::label(*e).getFont().getHeight(), c.labelFont);
+        EXPECT_EQ(zundrel::layout::presetNameBoxForScale(Access::currentScale(*e)).width,
+                  static_cast<int>(180.0f * c.scale));
+    }
 }
 
 TEST(EditorControls, KnobsShowTheirValueAndFillTheMirrors)
@@ -309,6 +340,52 @@ TEST(EditorControls, DoubleClickReturnsAKnobToItsDefault)
     EXPECT_NEAR(valueOf(e.processor, id::mix), 84.0f / 127.0f, 1e-6f);
 }
 
+// The frequency and bandwidth knobs turn logarithmically (start × (end / start)^position) while their parameters
+// keep their own skewed mapping in whole hertz: the value, not the position, passes between them. The percentage
+// knobs step by 0.01.
+TEST(EditorControls, KnobRangesHandTheParametersTheValuesTheyShow)
+{
+    struct Case
+    {
+        Knob knob;
+        const char* parameterId;
+        double end;
+    };
+    OpenEditor e;
+    for (const auto& c : {Case{Knob::frequency, id::frequency, 20000.0}, Case{Knob::bandwidth, id::bandwidth, 19000.0}})
+    {
+        auto& knob = Access::knob(*e, c.knob);
+        auto* parameter = e.processor.apvts.getParameter(c.parameterId);
+        EXPECT_EQ(knob.getMinimum(), 20.0);
+        EXPECT_EQ(knob.getMaximum(), c.end);
+        EXPECT_EQ(knob.getInterval(), 0.0);
+        for (const double position : {0.0, 0.1, 0.25, 0.5, 0.75, 0.9, 1.0})
+        {
+            SCOPED_TRACE(knob.getTitle() + " at " + juce::String(position));
+            const double expected = 20.0 * std::pow(c.end / 20.0, position);
+            EXPECT_NEAR(knob.valueToProportionOfLength(expected), position, 1e-9);
+            knob.setValue(knob.proportionOfLengthToValue(position), juce::sendNotificationSync);
+            // The parameter keeps whole hertz and hands the knob back the value it holds.
+            const float value = valueOf(e.processor, c.parameterId);
+            EXPECT_EQ(value, std::round(static_cast<float>(expected)));
+            EXPECT_EQ(knob.getValue(), static_cast<double>(value));
+            EXPECT_NEAR(parameter->getValue(), parameter->convertTo0to1(value), 1e-6f) << "under its own mapping";
+        }
+    }
+    EXPECT_EQ(valueOf(e.processor, id::bandwidth), 19000.0f) << "the knob's end is the parameter's";
+
+    for (const auto knob : {Knob::resonance, Knob::mix, Knob::drive})
+    {
+        auto& slider = Access::knob(*e, knob);
+        SCOPED_TRACE(slider.getTitle());
+        EXPECT_EQ(slider.getInterval(), static_cast<double>(0.01f));
+        slider.setValue(0.1234, juce::sendNotificationSync);
+        EXPECT_NEAR(slider.getValue(), 0.12, 1e-6);
+        slider.setValue(0.996, juce::sendNotificationSync);
+        EXPECT_NEAR(slider.getValue(), 1.0, 1e-6);
+    }
+}
+
 TEST(EditorControls, ArrowKeysMoveAFocusedKnobOneFrame)
 {
     OpenEditor e;
@@ -317,8 +394,18 @@ TEST(EditorControls, ArrowKeysMoveAFocusedKnobOneFrame)
         auto& slider = Access::knob(*e, knob);
         SCOPED_TRACE(slider.getTitle());
         EXPECT_TRUE(slider.getWantsKeyboardFocus());
+        EXPECT_FALSE(slider.getMouseClickGrabsKeyboardFocus());
         slider.setValue(slider.proportionOfLengthToValue(0.5), juce::sendNotificationSync);
         const double before = slider.valueToProportionOfLength(slider.getValue());
+
+        // Keys reach a knob without the focus from the keyboard only when the host hands them on: it ignores them.
+        EXPECT_FALSE(slider.keyPressed(juce::KeyPress(juce::KeyPress::upKey)));
+        EXPECT_EQ(slider.valueToProportionOfLength(slider.getValue()), before);
+        static_cast<juce::Component&>(slider).focusGained(juce::Component::focusChangedByMouseClick);
+        EXPECT_FALSE(slider.keyPressed(juce::KeyPress(juce::KeyPress::upKey)));
+
+        // Tab gave it the focus, as the framework tells it.
+        static_cast<juce::Component&>(slider).focusGained(juce::Component::focusChangedByTabKey);
 
         EXPECT_TRUE(slider.keyPressed(juce::KeyPress(juce::KeyPress::upKey)));
         const double up = slider.valueToProportionOfLength(slider.getValue());
@@ -333,6 +420,7 @@ TEST(EditorControls, ArrowKeysMoveAFocusedKnobOneFrame)
     // The knob's moves reach the parameter.
     auto& frequency = Access::knob(*e, Knob::frequency);
     frequency.setValue(20.0, juce::sendNotificationSync);
+    static_cast<juce::Component&>(frequency).focusGained(juce::Component::focusChangedByTabKey);
     frequency.keyPressed(juce::KeyPress(juce::KeyPress::rightKey));
     EXPECT_GT(valueOf(e.processor, id::frequency), 20.0f);
     EXPECT_EQ(labelText(*e), "Frequency " + juce::String(juce::roundToInt(frequency.getValue())) + " Hz");
@@ -483,7 +571,7 @@ TEST(EditorRefresh, AtRestOnlyTheMeterRepaints)
 TEST(EditorAccessibility, EveryControlHasATitleAndTheValueItShows)
 {
     if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
+        GTEST_FAIL() << "needs a display: run under tests/with-xvfb.sh";
     OpenEditor e;
     e->addToDesktop(0);
     pumpMessages();
@@ -543,7 +631,7 @@ TEST(EditorAccessibility, TabFollowsThePanelAsItReads)
     for (auto* component : order)
         titles.add(component->getTitle());
     EXPECT_EQ(titles.joinIntoString(", "),
-              "Power, Settings, Previous preset, Presets, Next preset, Pre filter, Hard clipping, Frequency, "
+              "Power, Settings, Previous preset, Next preset, Pre filter, Hard clipping, Frequency, "
               "Bandwidth, Drive, Output Gain, Resonance, Sunset Haze, Blaze Harmonic, Warm Wave, Radiant Curve, "
               "Thermal Tone, Sizzle, Summertime, Mix");
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/AboutBox.h"
+#include "editor/EditorLayout.h"
 #include "editor/PresetDialogs.h"
 #include "tests/unit/PresetTestSupport.h"
 #include "tests/unit/WindowTestSupport.h"
@@ -64,7 +65,7 @@ protected:
     void SetUp() override
     {
         if (!haveDisplay())
-            GTEST_SKIP() << "needs a display: run under tests/with-xvfb.sh";
+            GTEST_FAIL() << "needs a display: run under tests/with-xvfb.sh";
     }
 };
 } // namespace
@@ -322,6 +323,66 @@ TEST_P(EditorWindows, ArrowKeysWalkADialogsButtonsAndReturnPressesTheFocusedOne)
     pressKey(juce::KeyPress::returnKey);
     EXPECT_EQ(openDialog(), nullptr);
     EXPECT_EQ(user.getChildFile("Warm.xml").loadFileAsString(), first);
+}
+
+// How many rows of area hold text: pixels much lighter than the dark tiles behind the menus and dialogs.
+int textRows(const juce::Image& image, juce::Rectangle<int> area)
+{
+    int first = -1, last = -1;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (image.getPixelAt(x, y).getBrightness() > 0.6f)
+            {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// The settings menu's text is 23 × the scale high, the about box's 19 × the scale but never below 13.3: at 75 % a
+// quarter smaller than at 100 %, at 50 % the menu half and the dialog 0.7 as high.
+TEST(EditorWindowsAtEachSize, MenuAndDialogTextFollowTheScale)
+{
+    ASSERT_TRUE(haveDisplay()) << "needs a display: run under tests/with-xvfb.sh";
+    TemporaryHome home;
+    std::array<int, 3> menuText{}, titleText{};
+    for (int guiSize = 1; guiSize <= 3; ++guiSize)
+    {
+        SCOPED_TRACE(guiSize);
+        ShownEditor e(guiSize);
+        clickOn(Access::resizerButton(*e));
+        auto* menu = openMenu();
+        ASSERT_NE(menu, nullptr);
+        const auto picture = menu->createComponentSnapshot(menu->getLocalBounds());
+        juce::Component* first = nullptr;
+        for (auto* child : menu->getChildren())
+            if (child->isVisible() && child->getHeight() > 0 && (first == nullptr || child->getY() < first->getY()))
+                first = child;
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->getHeight(), juce::roundToInt(23.0f * zundrel::layout::scaleForGuiSize(guiSize) * 1.3f));
+        menuText[static_cast<std::size_t>(guiSize - 1)] = textRows(picture, first->getBounds());
+        screenshot(*e, "settings-menu-at-size-" + juce::String(guiSize));
+
+        pressKey(juce::KeyPress::upKey);
+        pressKey(juce::KeyPress::upKey);
+        pressKey(juce::KeyPress::returnKey);
+        pumpMessages();
+        auto* about = openDialog();
+        ASSERT_NE(about, nullptr);
+        const auto box = about->createComponentSnapshot(about->getLocalBounds());
+        const int titleHeight =
+            static_cast<int>(zundrel::dialogs::dialogFontHeight(zundrel::layout::scaleForGuiSize(guiSize)) * 1.5f);
+        titleText[static_cast<std::size_t>(guiSize - 1)] = textRows(box, {0, 0, box.getWidth(), titleHeight});
+        screenshot(*e, "about-box-at-size-" + juce::String(guiSize));
+        pressKey(juce::KeyPress::returnKey);
+    }
+    ASSERT_GT(menuText[0], 10);
+    ASSERT_GT(titleText[0], 10);
+    EXPECT_NEAR(menuText[1], menuText[0] * 0.75, 1.0);
+    EXPECT_NEAR(menuText[2], menuText[0] * 0.5, 1.0);
+    EXPECT_NEAR(titleText[1], titleText[0] * 0.75, 1.0);
+    EXPECT_NEAR(titleText[2], titleText[0] * 13.3 / 19.0, 1.0) << "the dialog font's floor";
 }
 
 INSTANTIATE_TEST_SUITE_P(AtFullAndHalfSize, EditorWindows, ::testing::Values(1, 3),

@@ -27,6 +27,10 @@ struct ShownEditor : OpenEditor
         editor->setTopLeftPosition(20, 20);
         editor->addToDesktop(0);
         editor->setVisible(true);
+        // The window has the keyboard, as a host's window has once the user works in it.
+        editor->grabKeyboardFocus();
+        for (int i = 0; i < 50 && !editor->getPeer()->isFocused(); ++i)
+            pumpMessages(20);
         pumpMessages();
     }
 

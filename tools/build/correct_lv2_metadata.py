@@ -12,6 +12,9 @@
 - Version: lv2:minorVersion and lv2:microVersion from the project version. LV2 treats an odd or zero minor version as
   a development build, so MAJOR.MINOR.PATCH maps to minor 100 * MAJOR + 2 * MINOR (even, non-zero from 1.0 on,
   increasing with every release while MINOR < 50) and micro PATCH.
+- Fixed-size editor: JUCE declares ui:noUserResize only in ui.ttl, which a host that asks before it loads the UI's
+  data (jalv) does not see; it then gives the editor a resizable window that never shrinks when the editor's size
+  is changed from its settings menu. The manifest's UI entry declares it too.
 - Presets: JUCE lists the host's program list, one preset with an empty label here, which hosts show as a blank
   entry; it is removed. The factory presets described in presets.ttl (generated at build time) are listed instead.
 
@@ -89,6 +92,8 @@ def correct_manifest(text: str, plugin_uri: str, presets: list) -> str:
     blocks = [block for block in text.strip("\n").split("\n\n")
               if not ("a pset:Preset" in block and ('rdfs:label ""' in block or "rdfs:seeAlso <presets.ttl>" in block))]
     blocks = [block.replace("\ta lv2:Plugin ;", f"\ta lv2:Plugin , {PLUGIN_CLASS} ;") for block in blocks]
+    blocks = [block.replace("\ta ui:X11UI ;\n", "\ta ui:X11UI ;\n\tlv2:optionalFeature ui:noUserResize ;\n")
+              if "lv2:optionalFeature ui:noUserResize" not in block else block for block in blocks]
     for uri, label in presets:
         blocks.append(f"<{uri}>\n\ta pset:Preset ;\n\tlv2:appliesTo <{plugin_uri}> ;\n\trdfs:label {label} ;\n"
                       f"\trdfs:seeAlso <presets.ttl> .")
