@@ -750,6 +750,10 @@ TEST_P(HostedBinary, EditorChangesSizeFromItsSettingsMenu)
         GTEST_FAIL() << "needs a display: run under tests/with-xvfb.sh";
     if (!xdotool({"version"}))
         GTEST_SKIP() << "needs xdotool";
+    // The clicks go where the host shows the editor; JUCE 7.0.5's LV2 host embeds it through a second top-level
+    // window that often stays elsewhere after the first editor of a process. jalv_resize.sh checks the LV2 in jalv.
+    if (juce::String(GetParam()) == "LV2")
+        GTEST_SKIP() << "JUCE's LV2 host does not keep the editor where it shows it; see tests/host/jalv_resize.sh";
     storeGuiSize(1);
     auto hosted = load(GetParam());
     ASSERT_NE(hosted->instance, nullptr) << hosted->error;

@@ -51,8 +51,13 @@ open_jalv() {
     local home="$work/home-$1"
     mkdir -p "$home/Documents/Quellmoor/Zundrel" "$work/run"
     chmod 700 "$work/run"
-    printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="guiSize" val="%s"/>\n  <VALUE name="Oversampling" val="1"/>\n</PROPERTIES>\n' \
-        "$1" >"$home/Documents/Quellmoor/Zundrel/Settings.ini"
+    {
+        echo '<?xml version="1.0" encoding="UTF-8"?>'
+        echo '<PROPERTIES>'
+        echo "  <VALUE name=\"guiSize\" val=\"$1\"/>"
+        echo '  <VALUE name="Oversampling" val="1"/>'
+        echo '</PROPERTIES>'
+    } >"$home/Documents/Quellmoor/Zundrel/Settings.ini"
     LV2_PATH=$(dirname "$bundle") HOME="$home" XDG_RUNTIME_DIR="$work/run" NO_AT_BRIDGE=1 \
         jalv.gtk3 "$uri" >"$work/jalv.log" 2>&1 </dev/null &
     jalv_pid=$!
@@ -61,8 +66,8 @@ open_jalv() {
         kill -0 "$jalv_pid" 2>/dev/null || { echo "jalv.gtk3 exited:"; cat "$work/jalv.log"; exit 1; }
         jalv_window=$(xdotool search --onlyvisible --maxdepth 1 --pid "$jalv_pid" 2>/dev/null | head -n 1 || true)
         if [ -n "$jalv_window" ]; then
-            editor=$(xwininfo -tree -id "$jalv_window" | awk '/^ +0x[0-9a-f]+ / { match($0, /^ +/); print RLENGTH, $1 }' |
-                sort -rn | while read -r _ id; do
+            editor=$(xwininfo -tree -id "$jalv_window" |
+                awk '/^ +0x[0-9a-f]+ / { match($0, /^ +/); print RLENGTH, $1 }' | sort -rn | while read -r _ id; do
                     read -r w h _ _ <<<"$(geometry "$id")"
                     [ $((w * h)) -gt 1 ] && { echo "$id"; break; }
                 done)
@@ -106,8 +111,8 @@ mkdir -p "$outdir"
 for size in 3 2 1; do
     read -r _ _ ex ey <<<"$(geometry "$editor")"
     # The gear's middle: its native rectangle (302, 15, 32, 32) at the current scale, each term truncated.
-    gx=$("$python" -c "s = ${width[$current]} / 1140; print(int(302 * s) + int(32 * s) // 2, int(15 * s) + int(32 * s) // 2)")
-    read -r dx dy <<<"$gx"
+    read -r dx dy <<<"$("$python" -c "s = ${width[$current]} / 1140
+print(int(302 * s) + int(32 * s) // 2, int(15 * s) + int(32 * s) // 2)")"
     xdotool mousemove $((ex + dx)) $((ey + dy)) click 1
     sleep 0.8
     keys=(Down Right)
@@ -121,7 +126,8 @@ for size in 3 2 1; do
     read -r jw jh _ _ <<<"$(geometry "$jalv_window")"
     shot="$outdir/jalv-runtime-${percent[$size]}.png"
     "$capture" --capture-window "$editor" "$shot" >/dev/null || true
-    echo "after choosing ${percent[$size]} %: editor ${w} x ${h}, jalv window ${jw} x ${jh} (fresh open: ${fresh_jalv[$size]}); $shot"
+    echo "after choosing ${percent[$size]} %: editor ${w} x ${h}, jalv window ${jw} x ${jh}" \
+        "(fresh open: ${fresh_jalv[$size]}); $shot"
     if [ "$w x $h" != "${width[$size]} x ${height[$size]}" ]; then
         echo "FAIL: the editor should be ${width[$size]} x ${height[$size]}"
         failed=1

@@ -22,6 +22,14 @@ bool press(Editor& e, int keyCode, juce::ModifierKeys modifiers = {})
     return used;
 }
 
+// Whether the component has the keyboard focus once the window system's focus events have arrived.
+bool eventuallyFocused(juce::Component& component)
+{
+    for (int i = 0; i < 25 && !component.hasKeyboardFocus(false); ++i)
+        pumpMessages(20);
+    return component.hasKeyboardFocus(false);
+}
+
 double positionOf(juce::Slider& knob)
 {
     return knob.valueToProportionOfLength(knob.getValue());
@@ -84,7 +92,7 @@ TEST_P(EditorFocus, TabReachesAKnobWhoseArrowsThenTurnItOneFrame)
     // Power, Settings, the two preset arrows (not the invisible preset display), the two switches, then Frequency.
     for (int i = 0; i < 7; ++i)
         EXPECT_TRUE(press(*e, juce::KeyPress::tabKey));
-    ASSERT_TRUE(frequency.hasKeyboardFocus(false));
+    ASSERT_TRUE(eventuallyFocused(frequency));
 
     EXPECT_TRUE(press(*e, juce::KeyPress::leftKey));
     // One frame less, within the whole hertz the parameter keeps.
@@ -92,7 +100,7 @@ TEST_P(EditorFocus, TabReachesAKnobWhoseArrowsThenTurnItOneFrame)
 
     // Shift-Tab goes back through the same order.
     EXPECT_TRUE(press(*e, juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier));
-    EXPECT_TRUE(Access::rightSwitch(*e).hasKeyboardFocus(false));
+    EXPECT_TRUE(eventuallyFocused(Access::rightSwitch(*e)));
 
     // After a click, the knob no longer takes the arrows, even when Tab had reached it.
     clickOn(frequency);
@@ -106,7 +114,7 @@ TEST_P(EditorFocus, ShiftTabFromNothingFocusedStartsAtTheLastControl)
     ShownEditor e(GetParam());
     ASSERT_TRUE(e->hasKeyboardFocus(false)) << "the editor holds the keyboard, no control";
     EXPECT_TRUE(press(*e, juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier));
-    EXPECT_TRUE(Access::knob(*e, Knob::mix).hasKeyboardFocus(false));
+    EXPECT_TRUE(eventuallyFocused(Access::knob(*e, Knob::mix)));
     EXPECT_FALSE(press(*e, 'a')) << "other keys are left for the host";
 }
 
@@ -120,7 +128,7 @@ TEST_P(EditorFocus, TheRingIsDrawnAroundTheFocusedControlAndGoesAfterAClick)
     for (int i = 0; i < 9; ++i) // to Drive
         press(*e, juce::KeyPress::tabKey);
     auto& drive = Access::knob(*e, Knob::drive);
-    ASSERT_TRUE(drive.hasKeyboardFocus(false));
+    ASSERT_TRUE(eventuallyFocused(drive));
     const auto ringed = render(*e);
 
     const auto b = drive.getBounds();
