@@ -359,7 +359,7 @@ def prepare(work, args):
     return environment
 
 
-def references(work, args, length):
+def references(work, args, length, environment):
     """zundrel-render's output for the clip: fresh (as `zundrel-render in out` gives) and warm (after half a second
     of silence, cut off again), at defaults and with the preset."""
     refs = work / "references"
@@ -373,7 +373,8 @@ def references(work, args, length):
         for kind, source in (("fresh", clip), ("warm-padded", padded)):
             out = refs / f"{kind}-{name}.wav"
             command = [args.render, str(source), str(out), "--float", "--block", str(BLOCK)] + extra
-            if run(command, work / "logs" / f"render-{kind}-{name}.log") != 0:
+            # On the private HOME too: the renderer installs its preset library in the documents folder.
+            if run(command, work / "logs" / f"render-{kind}-{name}.log", env=environment) != 0:
                 raise RuntimeError(f"zundrel-render failed: {' '.join(command)}")
         subprocess.run(["sox", "-V1", str(refs / f"warm-padded-{name}.wav"), str(refs / f"warm-{name}.wav"), "trim",
                         f"{RATE // 2}s", f"{length}s"], check=True)
@@ -540,7 +541,7 @@ def main():
     length = int(subprocess.run(["soxi", "-s", str(work / "input.wav")], capture_output=True, text=True,
                                 check=True).stdout)
     if args.format != "NONE" and not args.crash_loop:
-        references(work, args, length)
+        references(work, args, length, ardour.environment)
         for name in ("defaults", "preset"):
             compare(check, f"render-vs-warm-render-{name}", work / "references" / f"warm-{name}.wav",
                     work / "references" / f"fresh-{name}.wav")
