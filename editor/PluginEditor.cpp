@@ -7,6 +7,8 @@
 #include "processor/PluginProcessor.h"
 #include "resources/ResourceNames.h"
 
+#include <algorithm>
+
 namespace
 {
 namespace skin = zundrel::skin;
@@ -445,7 +447,8 @@ void QmSaturationPluginAudioProcessorEditor::takeKeyboardForMenu()
 juce::Component* QmSaturationPluginAudioProcessorEditor::keyboardFocusedControl() const
 {
     auto* focused = getCurrentlyFocusedComponent();
-    return focused != nullptr && focused->getParentComponent() == this ? focused : nullptr;
+    const bool isControl = std::find(focusOrder.begin(), focusOrder.end(), focused) != focusOrder.end();
+    return focused != nullptr && isControl ? focused : nullptr;
 }
 
 void QmSaturationPluginAudioProcessorEditor::paintOverChildren(juce::Graphics& g)
