@@ -458,9 +458,13 @@ void QmSaturationPluginAudioProcessorEditor::paintOverChildren(juce::Graphics& g
         return;
     const auto b = control->getBounds();
     const auto ring = layout::focusRingAround({b.getX(), b.getY(), b.getWidth(), b.getHeight()}, currentScale);
+    // A light line on a dark one, in the skin's border grey and the display's glow, so that it shows on the metal
+    // panel and on the dark displays alike.
+    const auto area = toBounds(ring.bounds).toFloat();
+    g.setColour(juce::Colour(zundrel::skinBorderColour).withAlpha(focusRingAlpha));
+    g.drawRoundedRectangle(area.reduced(ring.lineThickness), ring.cornerSize, 2.0f * ring.lineThickness);
     g.setColour(juce::Colours::lightgoldenrodyellow.withAlpha(focusRingAlpha));
-    g.drawRoundedRectangle(toBounds(ring.bounds).toFloat().reduced(ring.lineThickness / 2.0f), ring.cornerSize,
-                           ring.lineThickness);
+    g.drawRoundedRectangle(area.reduced(ring.lineThickness / 2.0f), ring.cornerSize, ring.lineThickness);
 }
 
 void QmSaturationPluginAudioProcessorEditor::focusOfChildComponentChanged(FocusChangeType)
