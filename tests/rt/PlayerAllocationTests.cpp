@@ -52,9 +52,10 @@ TEST(RealTime, PlayerCallbackNeverAllocates)
             });
 
         const auto pauseFor = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-        // Near the end first, so that the loop wraps soon.
+        // Near the end first, so that the loop wraps soon (waiting for it, however loaded the machine is).
         playback.seek(playback.getLengthFrames() - 4000);
-        pauseFor(300);
+        for (int waited = 0; waited < 10000 && !wrapped.load(); waited += 20)
+            pauseFor(20);
         for (int round = 0; round < 4; ++round)
         {
             playback.seek(round * 50000);
