@@ -208,12 +208,16 @@ juce::MemoryBlock withChangedPluginState(const juce::MemoryBlock& hostState,
     return result;
 }
 
-juce::AudioBuffer<float> referenceRender(const std::string& caseName)
+// The library's render of a setting case; `restored` renders it as an instance whose state was restored before its
+// first block.
+juce::AudioBuffer<float> referenceRender(const std::string& caseName, bool restored)
 {
     using namespace zundrel::hosttest;
     const auto output = tempHome.getChildFile("reference-" + juce::String(caseName) + ".raw");
     juce::ChildProcess child;
     juce::StringArray command{referenceTool.getFullPathName(), juce::String(caseName), output.getFullPathName()};
+    if (restored)
+        command.add("--restored");
     juce::AudioBuffer<float> result(numChannels, blockSize * numBlocks);
     result.clear();
     if (!child.start(command) || !child.waitForProcessToFinish(60000) || child.getExitCode() != 0)
@@ -286,7 +290,9 @@ TEST_P(HostedBinary, OutputEqualsTheLibraryRender)
         auto hosted = load(GetParam());
         ASSERT_NE(hosted->instance, nullptr) << hosted->error;
         const auto hostedOutput = render(*hosted->instance, settings);
-        const auto reference = referenceRender(caseName);
+        // JUCE's LV2 host makes a new instance at every prepareToPlay and restores the old one's state into it, so
+        // the hosted LV2 starts as a restored state does: settled, without a new instance's fade into its style.
+        const auto reference = referenceRender(caseName, juce::String(GetParam()) == "LV2");
 
         double maxDifference = 0.0, energy = 0.0;
         for (int c = 0; c < hostedOutput.getNumChannels(); ++c)
@@ -672,6 +678,22 @@ TEST_P(HostedBinary, EditorShowsEachOfItsThreeSizes)
     }
 }
 
+// Applies the bytes of a .vstpreset file to a hosted VST3, as a host's preset browser does.
+bool applyVst3PresetFile(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& bytes)
+{
+    struct PresetSetter : juce::ExtensionsVisitor
+    {
+        explicit PresetSetter(const juce::MemoryBlock& presetBytes) : bytes(presetBytes) {}
+        void visitVST3Client(const VST3Client& client) override { applied = client.setPreset(bytes); }
+
+        const juce::MemoryBlock& bytes;
+        bool applied = false;
+    };
+    PresetSetter setter{bytes};
+    plugin.getExtensions(setter);
+    return setter.applied;
+}
+
 // The factory presets as VST3 preset files: applied through JUCE's VST3 hosting as a host applies a .vstpreset (the
 // file's class ID must be the component's, or the host refuses it), each gives its factory preset's parameter values
 // and the preset's name in the plug-in's state.
@@ -694,7 +716,7 @@ TEST(Vst3PresetFiles, GiveTheFactoryPresetsValuesAndNames)
 
         juce::MemoryBlock bytes;
         ASSERT_TRUE(file.loadFileAsData(bytes));
-        ASSERT_TRUE(juce::VST3PluginFormat::setStateFromVSTPresetFile(&plugin, bytes));
+        ASSERT_TRUE(applyVst3PresetFile(plugin, bytes));
         settleHostValues(plugin);
 
         int checked = 0;

@@ -10,9 +10,10 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    const bool restored = argc == 4 && std::strcmp(argv[3], "--restored") == 0;
+    if (argc != 3 && !restored)
     {
-        std::fprintf(stderr, "usage: zundrel_reference_render CASE OUTPUT\n");
+        std::fprintf(stderr, "usage: zundrel_reference_render CASE OUTPUT [--restored]\n");
         return 2;
     }
     const std::string caseName = argv[1];
@@ -37,6 +38,13 @@ int main(int argc, char** argv)
     {
         auto* parameter = processor.apvts.getParameter(id);
         parameter->setValueNotifyingHost(parameter->getValueForText(text));
+    }
+    // As a host that restores the instance's own state before the first block, which then starts settled.
+    if (restored)
+    {
+        juce::MemoryBlock state;
+        processor.getStateInformation(state);
+        processor.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
     }
 
     const auto all = processFixedInput(processor);
