@@ -25,9 +25,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "UridMap.h"
+
 enum
 {
-    maxUris = 256,
     atomCapacity = 65536,
     maxPorts = 64,
     blockSize = 512,
@@ -36,27 +37,6 @@ enum
 };
 
 static const double sampleRate = 44100.0;
-
-static char* uris[maxUris];
-static uint32_t numUris;
-
-static LV2_URID mapUri(LV2_URID_Map_Handle handle, const char* uri)
-{
-    (void)handle;
-    for (uint32_t i = 0; i < numUris; ++i)
-        if (strcmp(uris[i], uri) == 0)
-            return i + 1;
-    if (numUris == maxUris)
-        return 0;
-    uris[numUris] = strdup(uri);
-    return ++numUris;
-}
-
-static const char* unmapUri(LV2_URID_Unmap_Handle handle, LV2_URID urid)
-{
-    (void)handle;
-    return urid >= 1 && urid <= numUris ? uris[urid - 1] : NULL;
-}
 
 /* The host's log: every line the plug-in writes, kept with the type of its last entry. */
 static char logText[4096];

@@ -20,32 +20,12 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "UridMap.h"
+
 enum
 {
-    maxUris = 256,
     atomCapacity = 65536
 };
-
-static char* uris[maxUris];
-static uint32_t numUris;
-
-static LV2_URID mapUri(LV2_URID_Map_Handle handle, const char* uri)
-{
-    (void)handle;
-    for (uint32_t i = 0; i < numUris; ++i)
-        if (strcmp(uris[i], uri) == 0)
-            return i + 1;
-    if (numUris == maxUris)
-        return 0;
-    uris[numUris] = strdup(uri);
-    return ++numUris;
-}
-
-static const char* unmapUri(LV2_URID_Unmap_Handle handle, LV2_URID urid)
-{
-    (void)handle;
-    return urid >= 1 && urid <= numUris ? uris[urid - 1] : NULL;
-}
 
 static int fail(const char* message, const char* detail)
 {
