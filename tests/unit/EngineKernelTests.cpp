@@ -26,6 +26,9 @@ enum class Input
     ResetMidway // tones, with both sides reset halfway
 };
 
+// Channels of a case whose blocks change their number of channels (see channelsOf).
+constexpr int changingChannels = -1;
+
 struct KernelCase
 {
     int factor; // oversampling factor; for the band filters the multiple of 48 kHz they run at
@@ -37,8 +40,17 @@ struct KernelCase
 std::string describe(const KernelCase& c)
 {
     static const char* const inputs[] = {"tones", "decay", "nans", "reset"};
-    return "x" + std::to_string(c.factor) + " " + std::to_string(c.channels) + "ch" + (c.flushToZero ? " ftz " : " ") +
-           inputs[static_cast<int>(c.input)];
+    return "x" + std::to_string(c.factor) + " " +
+           (c.channels == changingChannels ? std::string("changing") : std::to_string(c.channels) + "ch") +
+           (c.flushToZero ? " ftz " : " ") + inputs[static_cast<int>(c.input)];
+}
+
+// Channels of a block: the case's, or for changingChannels a pattern that goes from two to one to none and back, so a
+// block with a channel missing follows one that had it.
+int channelsOf(const KernelCase& c, int block)
+{
+    constexpr int pattern[] = {2, 1, 0, 1, 2, 2, 0, 2};
+    return c.channels == changingChannels ? pattern[static_cast<size_t>(block) % std::size(pattern)] : c.channels;
 }
 
 std::vector<KernelCase> cases(std::initializer_list<int> factors)
@@ -53,8 +65,9 @@ std::vector<KernelCase> cases(std::initializer_list<int> factors)
 }
 
 constexpr int maxBlock = 512;
-constexpr int blockSizes[] = {1, 7, 512, 333, 64, 2, 511, 128, 3, 256};
-constexpr int numBlocks = 30;
+// Odd sizes, and sizes below, at and just past the number of steps the oversampler's pipeline of stages takes to fill.
+constexpr int blockSizes[] = {1, 7, 512, 333, 64, 2, 511, 128, 3, 256, 12, 13};
+constexpr int numBlocks = 36;
 
 float sample(Input input, int channel, int index)
 {
@@ -102,7 +115,13 @@ void shape(juce::dsp::AudioBlock<float> block)
 
 TEST(EngineKernels, OversamplerEqualsJuceBitForBit)
 {
-    for (const auto& c : cases({2, 4, 8, 16}))
+    auto all = cases({2, 4, 8, 16});
+    // A missing channel leaves what the first stage's buffer held for it, which the second stage then reads.
+    for (int factor : {2, 4, 8, 16})
+        for (auto input : {Input::Tones, Input::NaNs})
+            all.push_back({factor, changingChannels, false, input});
+
+    for (const auto& c : all)
     {
         SCOPED_TRACE(describe(c));
         std::optional<juce::ScopedNoDenormals> noDenormals;
@@ -126,8 +145,9 @@ TEST(EngineKernels, OversamplerEqualsJuceBitForBit)
                 ours.reset();
             }
             const int size = blockSizes[static_cast<size_t>(block) % std::size(blockSizes)];
-            juce::AudioBuffer<float> theirs(c.channels, size), mine(c.channels, size);
-            for (int channel = 0; channel < c.channels; ++channel)
+            const int channels = channelsOf(c, block);
+            juce::AudioBuffer<float> theirs(channels, size), mine(channels, size);
+            for (int channel = 0; channel < channels; ++channel)
                 for (int i = 0; i < size; ++i)
                     theirs.setSample(channel, i, sample(c.input, channel, position + i));
             mine.makeCopyOf(theirs);
@@ -147,7 +167,7 @@ TEST(EngineKernels, OversamplerEqualsJuceBitForBit)
             shape(myUp);
             reference->processSamplesDown(theirBlock);
             ours.processSamplesDown(myBlock);
-            for (int channel = 0; channel < c.channels; ++channel)
+            for (int channel = 0; channel < channels; ++channel)
                 largestDown =
                     std::max(largestDown, largestDifference(theirs.getReadPointer(channel),
                                                             mine.getReadPointer(channel), static_cast<size_t>(size)));
