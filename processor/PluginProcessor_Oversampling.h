@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -13,13 +14,15 @@ namespace zundrel
 // Computes exactly what juce::dsp::Oversampling<float> (filterHalfBandPolyphaseIIR, maximum quality, no integer
 // latency, two channels) computes for the same number of 2x stages, with the same coefficients, latency, reset and
 // snapping of small filter states to zero after every call. Each allpass cascade runs its four independent chains
-// {left direct, right direct, left delayed, right delayed} in the four lanes of one SSE register, so a sample costs
-// one chain's latency instead of four chains' instructions. Between its stages the signal is stored as interleaved
-// stereo frames; the block it returns is planar, as JUCE's is.
+// {left direct, right direct, left delayed, right delayed} in the four lanes of one SSE register, and the stages of a
+// direction advance together as a software pipeline, so the core overlaps their recursions: a block costs about the
+// latency of the highest-rate stage's recursion rather than the sum of all stages'.
 class HalfBandOversampler
 {
 public:
-    // numStages 0 to 4 (factors 1 to 16); 0 is JUCE's pass-through stage.
+    static constexpr size_t maxStages = 4; // factors 1 to 16
+
+    // numStages 0 to maxStages; 0 is JUCE's pass-through stage.
     explicit HalfBandOversampler(size_t numStages);
 
     // Allocates the buffers for blocks of up to `maximumNumberOfSamplesBeforeOversampling` and resets.
@@ -35,39 +38,29 @@ public:
     float getLatencyInSamples() const noexcept { return latency; }
     size_t getOversamplingFactor() const noexcept { return factor; }
 
-    // A cascade's kernel on the way up and on the way down, compiled for its number of sections.
-    using UpKernel = void (*)(const float* coefficients, float* states, const float* in, float* out,
-                              size_t frames) noexcept;
-    using DownKernel = void (*)(const float* coefficients, float* states, float* delay, const float* in, float* out,
-                                size_t frames) noexcept;
-
 private:
+    static constexpr size_t maxSections = 4; // the most a maximum-quality cascade has
+
     // One direction of one 2x stage: a cascade of allpass sections per lane, four floats per section for the lanes'
-    // coefficients and four for their states. When the direct path has one section more than the delayed path, the
-    // delayed lanes skip the last section (`delayedLanesInLast` false).
+    // coefficients and four for their states.
     struct Cascade
     {
-        std::vector<float> coefficients;
-        std::vector<float> states;
-        bool delayedLanesInLast = true;
-
-        size_t sections() const noexcept { return coefficients.size() / 4; }
+        alignas(16) std::array<float, 4 * maxSections> coefficients{};
+        alignas(16) std::array<float, 4 * maxSections> states{};
     };
 
     struct Stage
     {
         Cascade up, down;
-        UpKernel runUp = nullptr;     // chosen once, for the up cascade's sections
-        DownKernel runDown = nullptr; // and for the down cascade's
         alignas(8) float delay[2] = {0.0f,
                                      0.0f}; // the downsampler's delayed-path output of the last sample, per channel
-        std::vector<float> frames;          // interleaved stereo output of the way up (all stages but the last)
+        // Interleaved stereo frames at this stage's output rate: its output on the way up, the output of the stage
+        // above on the way down (all stages but the last).
+        std::vector<float> frames;
     };
 
     std::vector<Stage> stages;
     juce::AudioBuffer<float> lastStageBuffer; // planar output of the last stage, the block the engine works on
-    std::vector<float> scratch;               // interleaved frames at the highest rate
-    std::vector<float> inputFrames;           // interleaved frames of the host block
     float latency = 0.0f;
     size_t factor = 1;
     size_t maxInputSamples = 0;
