@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Times the built LV2 in the lilv benchmark host beside Calf Saturator and prints one table.
+"""Times the built LV2 in the lilv benchmark host beside Calf Saturator and prints the figures as tables.
 
 Every case is one run of zundrel_lilv_bench pinned to one core (taskset): Calf Saturator, the LV2 at oversampling
 factors 1, 2 and 16 (stereo, 48 kHz, 512-frame blocks, default settings), then idle instances: one instance on
@@ -9,8 +9,10 @@ ones at x1. The cases run in turn, the whole round repeated; each figure is the 
 The factor is not a parameter of the plug-in but a per-machine setting: each factor gets a throw-away HOME whose
 documents folder holds a Settings.ini with it, and the latency the plug-in reports proves that it was read.
 
-Usage: compare_with_calf.py [--bundle Zundrel.lv2] [--host zundrel_lilv_bench] [--repeats R] [--seconds S]
-                            [--core C] [--smoke]
+Usage: compare_with_calf.py [--bundle Zundrel.lv2] [--before Zundrel.lv2] [--host zundrel_lilv_bench]
+                            [--repeats R] [--seconds S] [--core C] [--smoke]
+--before measures a second build of the LV2 (an older one) case by case in turn with --bundle, and adds how many
+times less CPU each case takes in --bundle.
 --smoke runs every case for one block, once, on any core, and checks only that each ran as asked (exit 77 when
 Calf Saturator is not installed); it is the ctest of the host and of this script.
 """
@@ -33,11 +35,12 @@ SKIPPED = 77
 
 
 class Case:
-    def __init__(self, label, factor=None, instances=1, silent=False):
+    def __init__(self, label, factor=None, instances=1, silent=False, bundle=0):
         self.label = label
         self.factor = factor  # None: Calf Saturator
         self.instances = instances
         self.silent = silent
+        self.bundle = bundle  # index into the bundles measured
         self.best = None  # the run with the least CPU time
         self.nonzero_out = 0  # the most instances of a run that wrote non-zero samples after the measured span
 
@@ -47,15 +50,33 @@ class Case:
         self.nonzero_out = max(self.nonzero_out, int(result["nonzero_out"]))
 
 
+class ZundrelCases:
+    """The cases of one build of the LV2."""
+
+    def __init__(self, bundle, name):
+        self.name = name
+        self.busy = [Case(f"Zundrel x{factor}", factor, bundle=bundle) for factor in FACTORS]
+        self.silent = [Case(f"Zundrel x{factor} silent", factor, silent=True, bundle=bundle) for factor in FACTORS]
+        self.two_busy = Case("Zundrel x1, 2 busy", 1, instances=2, bundle=bundle)
+        self.many_silent = Case("Zundrel x1, 64 silent", 1, instances=64, silent=True, bundle=bundle)
+
+    def all(self):
+        return self.busy + self.silent + [self.two_busy, self.many_silent]
+
+
 def settings_ini(factor):
     return ('<?xml version="1.0" encoding="UTF-8"?>\n\n<PROPERTIES>\n  <VALUE name="guiSize" val="2"/>\n'
             f'  <VALUE name="Oversampling" val="{factor}"/>\n</PROPERTIES>\n')
 
 
-def make_homes(folder, bundle):
-    """A folder on LV2_PATH with a copy of the bundle, and one HOME per factor with its Settings.ini."""
-    lv2_path = os.path.join(folder, "lv2")
-    shutil.copytree(bundle, os.path.join(lv2_path, os.path.basename(os.path.normpath(bundle))))
+def make_homes(folder, bundles):
+    """One folder per bundle to put on LV2_PATH, holding a copy of it, and one HOME per factor with its
+    Settings.ini."""
+    lv2_paths = []
+    for index, bundle in enumerate(bundles):
+        lv2_path = os.path.join(folder, f"lv2-{index}")
+        shutil.copytree(bundle, os.path.join(lv2_path, os.path.basename(os.path.normpath(bundle))))
+        lv2_paths.append(lv2_path)
     homes = {}
     for factor in FACTORS:
         home = os.path.join(folder, f"home-x{factor}")
@@ -66,17 +87,17 @@ def make_homes(folder, bundle):
         homes[factor] = home
     homes[None] = os.path.join(folder, "home-calf")
     os.makedirs(homes[None])
-    return lv2_path, homes
+    return lv2_paths, homes
 
 
-def run(case, args, lv2_path, homes, timing):
+def run(case, args, lv2_paths, homes, timing):
     env = dict(os.environ, HOME=homes[case.factor])
     env.pop("XDG_CONFIG_HOME", None)
     if case.factor is None:
         env.pop("LV2_PATH", None)  # lilv's default path, where Debian installs Calf
         uri = CALF_URI
     else:
-        env["LV2_PATH"] = lv2_path  # the bundle under test and nothing else
+        env["LV2_PATH"] = lv2_paths[case.bundle]  # the bundle under test and nothing else
         uri = ZUNDREL_URI
     pinning = ["taskset", "-c", str(args.core)] if args.core >= 0 else []
     command = pinning + [args.host, "--instances", str(case.instances)] + timing
@@ -108,47 +129,52 @@ def load_average():
         return " ".join(file.read().split()[:3])
 
 
-def print_table(cases, args, load_before, load_after):
-    calf, busy, silent, two_busy, many_silent = cases
-    audio_s = calf.best["audio_s"]
-    print(f"lilv host, stereo, 48 kHz, 512-frame blocks, default settings, one core (taskset -c {args.core}), "
-          f"{audio_s:.0f} s of audio per instance, best of {args.repeats}")
-    print(f"load average before {load_before}, after {load_after}")
-    print()
+def print_table(calf, zundrel):
+    print(f"{zundrel.name}:")
     print(f"{'plug-in':<28}{'x realtime':>12}{'vs Calf':>10}")
     print(f"{calf.label:<28}{calf.best['x_realtime']:>12.1f}{1:>10.2f}")
-    for case in busy:
+    for case in zundrel.busy:
         print(f"{case.label:<28}{case.best['x_realtime']:>12.1f}"
               f"{case.best['x_realtime'] / calf.best['x_realtime']:>10.2f}")
     print()
     # The last column: how many instances still wrote a sample other than exact zero after the measured span.
     print(f"{'idle instance':<28}{'CPU s':>12}{'x realtime':>12}{'of busy':>10}{'thread CPU s':>14}{'non-0 out':>11}")
-    for busy_case, silent_case in zip(busy, silent):
+    for busy_case, silent_case in zip(zundrel.busy, zundrel.silent):
         for case in (busy_case, silent_case):
             share = case.best["cpu_s"] / busy_case.best["cpu_s"]
+            nonzero = case.nonzero_out if case.silent else ""
             print(f"{case.label:<28}{case.best['cpu_s']:>12.4f}{case.best['x_realtime']:>12.1f}"
-                  f"{100 * share:>9.1f}%{case.best['thread_cpu_s']:>14.4f}{case.nonzero_out if case.silent else '':>11}")
+                  f"{100 * share:>9.1f}%{case.best['thread_cpu_s']:>14.4f}{nonzero:>11}")
     print()
     print(f"{'many instances':<28}{'CPU s':>12}{'thread CPU s':>14}{'non-0 out':>11}")
-    for case in (two_busy, many_silent):
-        print(f"{case.label:<28}{case.best['cpu_s']:>12.4f}{case.best['thread_cpu_s']:>14.4f}"
-              f"{case.nonzero_out if case.silent else '':>11}")
-    ratio = many_silent.best["cpu_s"] / two_busy.best["cpu_s"]
-    print(f"{many_silent.instances} silent / {two_busy.instances} busy: {ratio:.2f} "
+    for case in (zundrel.two_busy, zundrel.many_silent):
+        nonzero = case.nonzero_out if case.silent else ""
+        print(f"{case.label:<28}{case.best['cpu_s']:>12.4f}{case.best['thread_cpu_s']:>14.4f}{nonzero:>11}")
+    ratio = zundrel.many_silent.best["cpu_s"] / zundrel.two_busy.best["cpu_s"]
+    print(f"{zundrel.many_silent.instances} silent / {zundrel.two_busy.instances} busy: {ratio:.2f} "
           f"({'less' if ratio < 1 else 'more'} CPU than the busy pair)")
+    print()
+
+
+def print_speed_ups(before, after):
+    """After against before, case by case: how many times less CPU the same work takes."""
+    print(f"{after.name} against {before.name} (CPU before / CPU after):")
+    for old, new in zip(before.all(), after.all()):
+        print(f"{new.label:<28}{old.best['cpu_s'] / new.best['cpu_s']:>8.2f} x")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--bundle", default=os.path.join(ROOT, "build/Zundrel_artefacts/Release/LV2/Zundrel.lv2"))
+    parser.add_argument("--before", help="another build's bundle, measured in turn with --bundle in the same run")
     parser.add_argument("--host", default=os.path.join(ROOT, "build/benchmarks/lilv/zundrel_lilv_bench"))
     parser.add_argument("--repeats", type=int, default=5)
     parser.add_argument("--seconds", type=float, default=60.0, help="seconds of audio measured per instance")
     parser.add_argument("--core", type=int, default=1, help="the core to run on (-1: any)")
     parser.add_argument("--smoke", action="store_true")
     args = parser.parse_args()
-    for path, what in ((args.bundle, "bundle"), (args.host, "host")):
-        if not os.path.exists(path):
+    for path, what in ((args.bundle, "bundle"), (args.before, "bundle"), (args.host, "host")):
+        if path and not os.path.exists(path):
             sys.exit(f"no {what} at {path}")
     if args.smoke:
         args.repeats = 1
@@ -158,25 +184,32 @@ def main():
         timing = ["--seconds", str(args.seconds)]
 
     calf = Case("Calf Saturator")
-    busy = [Case(f"Zundrel x{factor}", factor) for factor in FACTORS]
-    silent = [Case(f"Zundrel x{factor} silent", factor, silent=True) for factor in FACTORS]
-    two_busy = Case("Zundrel x1, 2 busy", 1, instances=2)
-    many_silent = Case("Zundrel x1, 64 silent", 1, instances=64, silent=True)
-    every_case = [calf] + busy + silent + [two_busy, many_silent]
+    builds = [ZundrelCases(0, f"this build ({args.bundle})")]
+    if args.before:
+        builds.insert(0, ZundrelCases(1, f"before ({args.before})"))
+    # Calf first, then each case for every build in turn, so that the builds see the same machine.
+    every_case = [calf] + [case for cases in zip(*(build.all() for build in builds)) for case in cases]
 
     load_before = load_average()
     with tempfile.TemporaryDirectory(prefix="zundrel-lilv-bench-") as folder:
-        lv2_path, homes = make_homes(folder, args.bundle)
+        lv2_paths, homes = make_homes(folder, [args.bundle] + ([args.before] if args.before else []))
         for _ in range(args.repeats):
             for case in every_case:
-                case.record(run(case, args, lv2_path, homes, timing))
+                case.record(run(case, args, lv2_paths, homes, timing))
     load_after = load_average()
 
     if args.smoke:
         for case in every_case:
             print(f"ok {case.label}: {case.best['instances']:.0f} instance(s), latency {case.best['latency']:.0f}")
         return
-    print_table((calf, busy, silent, two_busy, many_silent), args, load_before, load_after)
+    print(f"lilv host, stereo, 48 kHz, 512-frame blocks, default settings, one core (taskset -c {args.core}), "
+          f"{calf.best['audio_s']:.0f} s of audio per instance, best of {args.repeats}")
+    print(f"load average before {load_before}, after {load_after}")
+    print()
+    for build in builds:
+        print_table(calf, build)
+    if args.before:
+        print_speed_ups(*builds)
 
 
 if __name__ == "__main__":
