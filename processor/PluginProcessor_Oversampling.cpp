@@ -49,6 +49,11 @@ struct Shape
 {
     size_t sections;
     bool delayedInLast;
+
+    constexpr bool operator==(const Shape& other) const noexcept
+    {
+        return sections == other.sections && delayedInLast == other.delayedInLast;
+    }
 };
 
 // What the maximum-quality design gives, stage by stage; the kernels are compiled for these shapes, and the
@@ -78,11 +83,6 @@ Shape designCascade(float transitionWidth, float stopbandDb, std::array<float, S
         coefficients[4 * k + 2] = coefficients[4 * k + 3] = e;
     }
     return {static_cast<size_t>(structure.directPath.size()), direct == delayed};
-}
-
-constexpr bool operator==(const Shape& a, const Shape& b) noexcept
-{
-    return a.sections == b.sections && a.delayedInLast == b.delayedInLast;
 }
 
 // A cascade of K allpass sections per lane, its states held in registers for the length of a call. The coefficients
