@@ -233,22 +233,17 @@ struct UpStage
             if constexpr (Channels > 1)
                 _mm_storeh_pi(reinterpret_cast<__m64*>(planarOut[1] + 2 * i), planar);
         }
-        else
+        else if constexpr (Channels == 2)
         {
-            // Frame by frame, as the next stage reads them: a load that takes its data from exactly one store gets it
-            // forwarded without waiting for the store to reach the cache.
+            _mm_storeu_ps(framesOut + 4 * i, y);
+        }
+        else if constexpr (Channels == 1)
+        {
+            // The lanes of the first channel; the second channel's keep what the buffer holds (with no channel at all
+            // the whole buffer does).
+            const __m128 firstChannel = _mm_castsi128_ps(_mm_set_epi32(0, -1, 0, -1));
             float* out = framesOut + 4 * i;
-            __m128 direct = y;
-            __m128 delayed = _mm_movehl_ps(y, y);
-            if constexpr (Channels < 2)
-            {
-                const __m128 heldDirect = _mm_loadl_pi(direct, reinterpret_cast<const __m64*>(out));
-                const __m128 heldDelayed = _mm_loadl_pi(delayed, reinterpret_cast<const __m64*>(out + 2));
-                direct = Channels == 1 ? _mm_move_ss(heldDirect, direct) : heldDirect;
-                delayed = Channels == 1 ? _mm_move_ss(heldDelayed, delayed) : heldDelayed;
-            }
-            _mm_storel_pi(reinterpret_cast<__m64*>(out), direct);
-            _mm_storel_pi(reinterpret_cast<__m64*>(out + 2), delayed);
+            _mm_storeu_ps(out, _mm_or_ps(_mm_and_ps(firstChannel, y), _mm_andnot_ps(firstChannel, _mm_loadu_ps(out))));
         }
     }
 };
@@ -325,9 +320,8 @@ struct DownStage
         if constexpr (top)
             return _mm_unpacklo_ps(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(planarIn[0] + 2 * i)),
                                    _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(planarIn[1] + 2 * i)));
-        else // frame by frame, as the stage above wrote them
-            return _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(framesIn + 4 * i)),
-                                reinterpret_cast<const __m64*>(framesIn + 4 * i + 2));
+        else
+            return _mm_loadu_ps(framesIn + 4 * i);
     }
 
     // Output frame i {L, R} in the lower two lanes.
