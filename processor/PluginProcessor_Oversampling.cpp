@@ -155,9 +155,9 @@ struct StageView
 // stage works on one base-rate frame's worth of its own frames (one for the first stage, two for the second...), each
 // stage `stepsBetweenStages` steps behind the stage that feeds it, on frames that stage gave earlier. The stages'
 // recursions wait only on themselves, so the core runs them side by side instead of each stage waiting for the whole
-// block of the one before, and the gap of a few steps covers the time a frame takes to pass through a stage's
-// sections: with a gap of one the faster stage would still wait for it at x4 and x8. Every stage keeps its output
-// where it would running alone: in its frames buffer, and the last one in the planar block.
+// block of the one before. The gap of a few steps covers the time a frame takes to pass through the feeding stage's
+// sections; with a gap of one step the stage taking the frames still waits for them at x4 and x8. Every stage keeps
+// its output where it would running alone: in its frames buffer, and the last one in the planar block.
 constexpr size_t stepsBetweenStages = 4;
 
 // Stage n of `Count` on the way up: frame {L, R} in, the frames {L, R} of its direct and its delayed path out. Only
