@@ -4,10 +4,12 @@
 #include "processor/PluginProcessor_ClippingAlgos.h"
 #include "processor/PluginProcessor_FilterStage.h"
 #include "processor/PluginProcessor_Oversampling.h"
+#include "processor/PluginProcessor_Silence.h"
 #include "processor/SwitchParameter.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace zundrel
 {
@@ -32,6 +34,24 @@ ParameterValues findParameterValues(const juce::AudioProcessorValueTreeState& st
     values.saturationStyle = find(params::saturationStyle);
     values.clippingFlag = find(params::clippingFlag);
     return values;
+}
+
+// The band filters' states in a saved chain state, before the oversampler's: two per channel and filter.
+constexpr size_t bandStateValues = 8;
+
+bool ParameterSnapshot::operator==(const ParameterSnapshot& other) const noexcept
+{
+    return std::memcmp(this, &other, sizeof(ParameterSnapshot)) == 0;
+}
+
+ParameterSnapshot readParameters(const ParameterValues& values) noexcept
+{
+    return {values.frequency->load(),   values.resonance->load(),
+            values.bandwidth->load(),   values.mix->load(),
+            values.inputGain->load(),   values.outputGain->load(),
+            values.bypass->load(),      values.toggleLeft->load(),
+            values.toggleRight->load(), values.saturationStyle->load(),
+            values.clippingFlag->load()};
 }
 } // namespace zundrel
 
@@ -194,20 +214,24 @@ void QmSaturationPluginAudioProcessor::updateRightToggleSwitch(bool on)
 
 void QmSaturationPluginAudioProcessor::refreshMirrors()
 {
-    const auto& values = parameterValues;
-    cachedFrequency.store(values.frequency->load());
-    cachedResonance.store(values.resonance->load());
-    cachedBandwidth.store(values.bandwidth->load());
-    cachedMix.store(values.mix->load());
-    cachedInputGain.store(values.inputGain->load());
-    cachedOutputGain.store(values.outputGain->load());
-    cachedBypass.store(values.bypass->load());
-    cachedToggleLeft.store(values.toggleLeft->load());
-    cachedToggleRight.store(values.toggleRight->load());
+    refreshMirrors(zundrel::readParameters(parameterValues));
+}
+
+void QmSaturationPluginAudioProcessor::refreshMirrors(const zundrel::ParameterSnapshot& values)
+{
+    cachedFrequency.store(values.frequency);
+    cachedResonance.store(values.resonance);
+    cachedBandwidth.store(values.bandwidth);
+    cachedMix.store(values.mix);
+    cachedInputGain.store(values.inputGain);
+    cachedOutputGain.store(values.outputGain);
+    cachedBypass.store(values.bypass);
+    cachedToggleLeft.store(values.toggleLeft);
+    cachedToggleRight.store(values.toggleRight);
     toggleLeftOn.store(cachedToggleLeft.load() > 0.5f);
-    cachedSaturationStyle.store(values.saturationStyle->load());
+    cachedSaturationStyle.store(values.saturationStyle);
     clipCurveSelector.store(cachedToggleRight.load() > 0.5f ? 0.0f : 1.0f);
-    clippingOn.store(values.clippingFlag->load() > 0.5f);
+    clippingOn.store(values.clippingFlag > 0.5f);
 }
 
 void QmSaturationPluginAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
@@ -215,6 +239,7 @@ void QmSaturationPluginAudioProcessor::prepareToPlay(double sampleRate, int samp
     lastBlockSize = samplesPerBlock;
     lastSampleRate = sampleRate;
     startOfRun = true;
+    silence.valid = false;
 
     styleRamp.reset(sampleRate, 0.02);
     styleRamp.setCurrentAndTargetValue(0.0f);
@@ -237,6 +262,10 @@ void QmSaturationPluginAudioProcessor::prepareToPlay(double sampleRate, int samp
     styledScratch.assign(2 * workSize, 0.0f);
     outgoingScratch.assign(2 * workSize, 0.0f);
     mixStage.prepare(sampleRate, static_cast<int>(workSize));
+#if defined(__x86_64__) || defined(_M_X64)
+    silence.startStates.assign(zundrel::bandStateValues + oversampler->numStateValues(), 0.0f);
+#endif
+    silence.output.assign(2 * static_cast<size_t>(maxBlock), 0.0f);
 
     if (sampleRate > 0.0)
     {
@@ -260,10 +289,9 @@ void QmSaturationPluginAudioProcessor::prepareToPlay(double sampleRate, int samp
     outputLevelRight.store(zundrel::levelFloorDb);
 }
 
-void QmSaturationPluginAudioProcessor::updateFilterStageForBlock(bool jumpToTarget)
+void QmSaturationPluginAudioProcessor::updateFilterStageForBlock(bool jumpToTarget, float raw)
 {
     // The lower edge glides one smoother step per block; a jump of a factor of 4 or more clears the filters.
-    const float raw = parameterValues.frequency->load();
     // Before the first block nothing has sounded at the prepared edge: a state or preset applied between prepare
     // and the first block (as LV2 hosts restore a project or preset) starts there instead of gliding to it.
     if (jumpToTarget || lastRawFrequency <= 0.0f)
@@ -334,7 +362,8 @@ void QmSaturationPluginAudioProcessor::recoverFromNonFiniteState(const juce::dsp
         oversampler->reset();
 }
 
-void QmSaturationPluginAudioProcessor::measureOutputLevels(const juce::dsp::AudioBlock<float>& hostBlock)
+zundrel::StereoLevels
+QmSaturationPluginAudioProcessor::measureOutputLevels(const juce::dsp::AudioBlock<float>& hostBlock)
 {
     const int numSamples = static_cast<int>(hostBlock.getNumSamples());
     const auto channels = hostBlock.getNumChannels();
@@ -349,30 +378,131 @@ void QmSaturationPluginAudioProcessor::measureOutputLevels(const juce::dsp::Audi
         levels.left = zundrel::blockLevelDb(hostBlock.getChannelPointer(0), numSamples);
         levels.right = levels.left;
     }
+    publishOutputLevels(levels, numSamples);
+    return levels;
+}
 
-    const float shownLeft = zundrel::updateLevelSmoother(levelSmootherLeft, levels.left, numSamples);
-    const float shownRight = zundrel::updateLevelSmoother(levelSmootherRight, levels.right, numSamples);
-    outputLevelLeft.store(shownLeft);
-    outputLevelRight.store(shownRight);
+void QmSaturationPluginAudioProcessor::publishOutputLevels(const zundrel::StereoLevels& levels, int numSamples)
+{
+    outputLevelLeft.store(zundrel::updateLevelSmoother(levelSmootherLeft, levels.left, numSamples));
+    outputLevelRight.store(zundrel::updateLevelSmoother(levelSmootherRight, levels.right, numSamples));
+}
+
+bool QmSaturationPluginAudioProcessor::fadeOrGlideRunning() const noexcept
+{
+    return styleRamp.isSmoothing() || mixStage.getPrePostRamp().isSmoothing() ||
+           mixStage.getBypassRamp().isSmoothing() || frequencySmoother.isSmoothing();
+}
+
+bool QmSaturationPluginAudioProcessor::replaysSilence(const juce::dsp::AudioBlock<float>& hostBlock,
+                                                      int numInputChannels,
+                                                      const zundrel::ParameterSnapshot& parameters) const noexcept
+{
+    return replaySilenceEnabled && silence.valid && silence.parameters == parameters &&
+           silence.length == static_cast<int>(hostBlock.getNumSamples()) &&
+           silence.numChannels == static_cast<int>(hostBlock.getNumChannels()) &&
+           zundrel::isSilent(hostBlock, std::min(numInputChannels, 2));
+}
+
+void QmSaturationPluginAudioProcessor::replaySilence(juce::dsp::AudioBlock<float>& hostBlock,
+                                                     const zundrel::ParameterSnapshot& parameters)
+{
+    refreshMirrors(parameters);
+    const auto length = static_cast<size_t>(silence.length);
+    for (size_t channel = 0; channel < hostBlock.getNumChannels(); ++channel)
+        std::copy_n(silence.output.data() + channel * length, length, hostBlock.getChannelPointer(channel));
+    publishOutputLevels(silence.levels, silence.length);
+}
+
+bool QmSaturationPluginAudioProcessor::chainSeesEveryState(const juce::dsp::AudioBlock<float>& hostBlock) const noexcept
+{
+    // With a single channel the oversampler's later stages run their second channel on what an earlier block left
+    // in their buffers, which the saved states do not cover.
+    const auto channels = hostBlock.getNumChannels();
+    return channels == 2 || (channels == 1 && preparedFactor == 1);
+}
+
+bool QmSaturationPluginAudioProcessor::canRecordSilence() const noexcept
+{
+#if defined(__x86_64__) || defined(_M_X64)
+    return !silence.startStates.empty();
+#else
+    // JUCE's band filters do not show their states there, so silence always runs through the chain.
+    return false;
+#endif
+}
+
+void QmSaturationPluginAudioProcessor::saveChainStates() noexcept
+{
+#if defined(__x86_64__) || defined(_M_X64)
+    float* saved = silence.startStates.data();
+    for (const auto* filter : {&lowPassFilter, &highPassFilter})
+    {
+        saved = std::copy(filter->s1.begin(), filter->s1.end(), saved);
+        saved = std::copy(filter->s2.begin(), filter->s2.end(), saved);
+    }
+    oversampler->saveStates(saved);
+#endif
+}
+
+bool QmSaturationPluginAudioProcessor::chainStatesUnchanged() const noexcept
+{
+#if defined(__x86_64__) || defined(_M_X64)
+    const float* saved = silence.startStates.data();
+    bool unchanged = true;
+    for (const auto* filter : {&lowPassFilter, &highPassFilter})
+    {
+        unchanged = unchanged && std::memcmp(filter->s1.data(), saved, sizeof filter->s1) == 0 &&
+                    std::memcmp(filter->s2.data(), saved + 2, sizeof filter->s2) == 0;
+        saved += 4;
+    }
+    return unchanged && oversampler->statesEqual(saved);
+#else
+    return false;
+#endif
+}
+
+void QmSaturationPluginAudioProcessor::recordSilence(const juce::dsp::AudioBlock<float>& hostBlock,
+                                                     const zundrel::StereoLevels& levels,
+                                                     const zundrel::ParameterSnapshot& parameters)
+{
+    const auto length = hostBlock.getNumSamples();
+    for (size_t channel = 0; channel < hostBlock.getNumChannels(); ++channel)
+        std::copy_n(hostBlock.getChannelPointer(channel), length, silence.output.data() + channel * length);
+    silence.levels = levels;
+    silence.parameters = parameters;
+    silence.length = static_cast<int>(length);
+    silence.numChannels = static_cast<int>(hostBlock.getNumChannels());
+    silence.valid = true;
 }
 
 void QmSaturationPluginAudioProcessor::processSlice(juce::dsp::AudioBlock<float> hostBlock, int numInputChannels,
-                                                    bool settle)
+                                                    bool settle, const zundrel::ParameterSnapshot& parameters)
 {
-    refreshMirrors();
+    refreshMirrors(parameters);
     if (settle)
     {
         mixStage.settle(cachedBypass.load(), toggleLeftOn.load());
         zundrel::settleStyleCrossfade({styleRamp, lastStyle, previousStyle}, cachedSaturationStyle.load());
     }
-    updateFilterStageForBlock(settle);
+    updateFilterStageForBlock(settle, parameters.frequency);
     mixStage.armBypassRamp(cachedBypass.load(), oversamplingFactor.load(), lastSampleRate);
+
+    // A slice of silence during which no fade or glide runs may show that the chain is at a fixed point (see
+    // replaysSilence); the states are saved before the oversampler takes the slice, and the fades are known once
+    // every one of them has been armed.
+    silence.valid = false;
+    bool silenceCandidate = canRecordSilence() && !fadeOrGlideRunning() && chainSeesEveryState(hostBlock) &&
+                            zundrel::isSilent(hostBlock, std::min(numInputChannels, 2));
+    if (silenceCandidate)
+        saveChainStates();
 
     const bool oversampled = preparedFactor >= 2;
     auto work = oversampled ? oversampler->processSamplesUp(hostBlock) : hostBlock;
 
     armStyleCrossfade();
     mixStage.armMixTopologyRamp(toggleLeftOn.load(), oversamplingFactor.load(), lastSampleRate);
+    silenceCandidate = silenceCandidate && !fadeOrGlideRunning();
 
     const int workSamples = static_cast<int>(work.getNumSamples());
     const int channels = std::min({numInputChannels, static_cast<int>(work.getNumChannels()), 2});
@@ -435,7 +565,10 @@ void QmSaturationPluginAudioProcessor::processSlice(juce::dsp::AudioBlock<float>
         oversampler->processSamplesDown(hostBlock);
 
     recoverFromNonFiniteState(hostBlock, channels, workSamples);
-    measureOutputLevels(hostBlock);
+    const auto levels = measureOutputLevels(hostBlock);
+
+    if (silenceCandidate && chainStatesUnchanged())
+        recordSilence(hostBlock, levels, parameters);
 }
 
 void QmSaturationPluginAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -465,8 +598,13 @@ void QmSaturationPluginAudioProcessor::processBlock(juce::AudioBuffer<float>& bu
     for (int start = 0; start < numSamples; start += lastBlockSize)
     {
         const int length = std::min(lastBlockSize, numSamples - start);
-        processSlice(whole.getSubBlock(static_cast<size_t>(start), static_cast<size_t>(length)), ins,
-                     settle && start == 0);
+        auto slice = whole.getSubBlock(static_cast<size_t>(start), static_cast<size_t>(length));
+        const auto parameters = zundrel::readParameters(parameterValues);
+        const bool settleSlice = settle && start == 0;
+        if (!settleSlice && replaysSilence(slice, ins, parameters))
+            replaySilence(slice, parameters);
+        else
+            processSlice(slice, ins, settleSlice, parameters);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "processor/HostValuePublisher.h"
 #include "processor/Parameters.h"
 #include "processor/PluginProcessor_BandFilter.h"
+#include "processor/PluginProcessor_ClippingAlgos.h"
 #include "processor/PluginProcessor_MixStage.h"
 #include "processor/PluginProcessor_Oversampling.h"
 #include "processor/PluginProcessor_SaturationAlgos.h"
@@ -36,6 +37,19 @@ struct ParameterValues
 };
 
 ParameterValues findParameterValues(const juce::AudioProcessorValueTreeState& state);
+
+// The parameters' values as one block reads them.
+struct ParameterSnapshot
+{
+    float frequency, resonance, bandwidth, mix, inputGain, outputGain, bypass, toggleLeft, toggleRight, saturationStyle,
+        clippingFlag;
+
+    // Bit for bit, as the chain sees them.
+    bool operator==(const ParameterSnapshot& other) const noexcept;
+    bool operator!=(const ParameterSnapshot& other) const noexcept { return !(*this == other); }
+};
+
+ParameterSnapshot readParameters(const ParameterValues& values) noexcept;
 } // namespace zundrel
 
 class QmSaturationPluginAudioProcessor : public juce::AudioProcessor, public juce::Timer
@@ -154,14 +168,34 @@ private:
 
     void setSwitchParameter(const char* parameterId, std::atomic<float>& mirror, bool on);
 
+    void refreshMirrors(const zundrel::ParameterSnapshot& parameters);
+
     // One block of at most lastBlockSize samples through the whole chain; larger host blocks are cut into these.
     // `settle` puts the fades and the glide at their ends before the slice (see settleRequested).
-    void processSlice(juce::dsp::AudioBlock<float> hostBlock, int numInputChannels, bool settle);
-    void updateFilterStageForBlock(bool jumpToTarget);
+    void processSlice(juce::dsp::AudioBlock<float> hostBlock, int numInputChannels, bool settle,
+                      const zundrel::ParameterSnapshot& parameters);
+
+    // Silence costs nothing. A slice of silent input, during which no fade or glide runs, that leaves every filter
+    // state bit for bit as it found it is recorded: the chain is at a fixed point, and the next silent slice of the
+    // same length with the same parameters would compute exactly the same output and states again. Such slices
+    // replay the recording instead (the output, and the levels for the meter's fall).
+    bool replaysSilence(const juce::dsp::AudioBlock<float>& hostBlock, int numInputChannels,
+                        const zundrel::ParameterSnapshot& parameters) const noexcept;
+    void replaySilence(juce::dsp::AudioBlock<float>& hostBlock, const zundrel::ParameterSnapshot& parameters);
+    bool fadeOrGlideRunning() const noexcept;
+    bool canRecordSilence() const noexcept;
+    bool chainSeesEveryState(const juce::dsp::AudioBlock<float>& hostBlock) const noexcept;
+    void saveChainStates() noexcept;
+    bool chainStatesUnchanged() const noexcept;
+    void recordSilence(const juce::dsp::AudioBlock<float>& hostBlock, const zundrel::StereoLevels& levels,
+                       const zundrel::ParameterSnapshot& parameters);
+    void updateFilterStageForBlock(bool jumpToTarget, float rawFrequency);
     void armStyleCrossfade();
     zundrel::MixSettings mixSettings() const noexcept;
     void recoverFromNonFiniteState(const juce::dsp::AudioBlock<float>& hostBlock, int numChannels, int numWorkSamples);
-    void measureOutputLevels(const juce::dsp::AudioBlock<float>& hostBlock);
+    // Measures the block's levels and publishes them with the meter's ballistics.
+    zundrel::StereoLevels measureOutputLevels(const juce::dsp::AudioBlock<float>& hostBlock);
+    void publishOutputLevels(const zundrel::StereoLevels& levels, int numSamples);
 
     // The band filters and the oversampler compute exactly what juce::dsp::StateVariableTPTFilter<float> and
     // juce::dsp::Oversampling<float> compute; on x86-64 both channels run in one SIMD register.
@@ -187,6 +221,21 @@ private:
     std::atomic<bool> settleRequested{false};
     // Until the first block after prepareToPlay: a run that starts offline starts settled.
     bool startOfRun = true;
+
+    // The recorded silent slice (see replaysSilence); sized in prepareToPlay. Test code turns replaying off to
+    // compare with the whole chain.
+    struct SilenceRecording
+    {
+        std::vector<float> startStates; // the filters' states when the slice began
+        std::vector<float> output;      // the slice's output, channel after channel
+        zundrel::StereoLevels levels{};
+        zundrel::ParameterSnapshot parameters{};
+        int length = 0;
+        int numChannels = 0;
+        bool valid = false;
+    };
+    SilenceRecording silence;
+    bool replaySilenceEnabled = true;
 
     // Factor the oversampler and the filters were last prepared for (the live setting may already differ until the
     // timer re-prepares).

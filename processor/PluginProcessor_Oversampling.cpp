@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -510,6 +511,39 @@ void HalfBandOversampler::processSamplesDown(juce::dsp::AudioBlock<float>& outpu
 
     for (auto& stage : stages)
         snapToZero(stage.down.states);
+}
+
+size_t HalfBandOversampler::numStateValues() const noexcept
+{
+    size_t values = 0;
+    for (const auto& stage : stages)
+        values += stage.up.states.size() + stage.down.states.size() + 2;
+    return values;
+}
+
+void HalfBandOversampler::saveStates(float* saved) const noexcept
+{
+    for (const auto& stage : stages)
+    {
+        saved = std::copy(stage.up.states.begin(), stage.up.states.end(), saved);
+        saved = std::copy(stage.down.states.begin(), stage.down.states.end(), saved);
+        saved = std::copy(stage.delay, stage.delay + 2, saved);
+    }
+}
+
+bool HalfBandOversampler::statesEqual(const float* saved) const noexcept
+{
+    const auto same = [&saved](const float* values, size_t count)
+    {
+        const bool equal = std::memcmp(values, saved, count * sizeof(float)) == 0;
+        saved += count;
+        return equal;
+    };
+    bool equal = true;
+    for (const auto& stage : stages)
+        equal = same(stage.up.states.data(), stage.up.states.size()) &&
+                same(stage.down.states.data(), stage.down.states.size()) && same(stage.delay, 2) && equal;
+    return equal;
 }
 
 std::unique_ptr<Oversampler> makeOversampler(int factor)

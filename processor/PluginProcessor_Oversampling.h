@@ -35,6 +35,12 @@ public:
     // Downsamples the block processSamplesUp returned into `outputBlock`.
     void processSamplesDown(juce::dsp::AudioBlock<float>& outputBlock) noexcept;
 
+    // The filter states, for a caller that checks whether a block left them as they were: saveStates writes
+    // numStateValues() values, statesEqual compares them bit for bit.
+    size_t numStateValues() const noexcept;
+    void saveStates(float* saved) const noexcept;
+    bool statesEqual(const float* saved) const noexcept;
+
     float getLatencyInSamples() const noexcept { return latency; }
     size_t getOversamplingFactor() const noexcept { return factor; }
 

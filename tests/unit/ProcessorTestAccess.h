@@ -29,4 +29,6 @@ struct ProcessorTestAccess
     static float previousStyle(const Processor& p) { return p.previousStyle; }
     static int lastBlockSize(const Processor& p) { return p.lastBlockSize; }
     static double lastSampleRate(const Processor& p) { return p.lastSampleRate; }
+    static void setReplaySilence(Processor& p, bool replay) { p.replaySilenceEnabled = replay; }
+    static bool silenceRecorded(const Processor& p) { return p.silence.valid; }
 };
