@@ -94,7 +94,23 @@ void processBlockDuringCrossfade(benchmark::State& state)
     reportRealtime(state);
 }
 
+// An idle instance: default parameters, silent input for 20 s after a sound; once the chain has settled, a silent
+// block costs what replaying a recorded one costs (at the base rate the default band never settles, see the
+// silence tests).
+void processBlockWhenSilent(benchmark::State& state)
+{
+    EngineUnderTest engine(static_cast<int>(state.range(0)));
+    engine.warmUp();
+    engine.source.clear();
+    for (int settle = 0; settle < 2000; ++settle)
+        engine.processBlock();
+
+    for (auto _ : state)
+        engine.processBlock();
+    reportRealtime(state);
+}
 } // namespace
 
+BENCHMARK(processBlockWhenSilent)->ArgName("factor")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16);
 BENCHMARK(processBlockDuringCrossfade)->ArgNames({"factor", "fade"})->ArgsProduct({{1, 2, 4, 8, 16}, {0, 1, 2, 3}});
 BENCHMARK(processBlockAtFactor)->ArgNames({"style", "factor"})->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {1, 2, 4, 8, 16}});

@@ -5,6 +5,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "tests/rt/AllocationCounter.h"
+#include "tests/unit/ProcessorTestAccess.h"
 #include "tests/unit/ProcessorTestHelpers.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -97,6 +98,17 @@ TEST(RealTime, ProcessBlockNeverAllocates)
         EXPECT_EQ(allocationsIn(p, buffer, midi), 0) << "non-finite input";
         buffer.clear();
         EXPECT_EQ(allocationsIn(p, buffer, midi), 0) << "recovery";
+
+        // Ten seconds of silence, long enough for a silent block to be recorded and replayed (except at the base
+        // rate, whose default band never settles).
+        long silentAllocations = 0;
+        for (int block = 0; block < 1000; ++block)
+        {
+            buffer.clear();
+            silentAllocations += allocationsIn(p, buffer, midi);
+        }
+        EXPECT_EQ(silentAllocations, 0) << "silence";
+        EXPECT_TRUE(factor == 1 || ProcessorTestAccess::silenceRecorded(p));
     }
 }
 
