@@ -135,8 +135,10 @@ TEST(Silence, ReplayingKeepsTheChainsOutputAndMeterBitForBit)
         const auto whole = runSteps(c.factor, c.blockSize, c.clickAt, c.lowBand, steps, false);
 
         if (c.comesToRest)
+        {
             EXPECT_GT(replaying.blocksAtRest, restBlocks / 2)
                 << "factor " << c.factor << ": the chain never came to rest";
+        }
         ASSERT_EQ(replaying.outputBits.size(), whole.outputBits.size());
         size_t firstDifference = 0;
         while (firstDifference < whole.outputBits.size() &&
