@@ -17,14 +17,19 @@ void filterBand(juce::dsp::StateVariableTPTFilter<float>& lowPass, juce::dsp::St
 }
 
 #if defined(__x86_64__) || defined(_M_X64)
+// The engine sets both every block; the coefficients, with their tangent, change only with the values.
 void StateVariableFilter::setCutoffFrequency(float newFrequencyHz) noexcept
 {
+    if (newFrequencyHz == cutoffFrequency)
+        return;
     cutoffFrequency = newFrequencyHz;
     update();
 }
 
 void StateVariableFilter::setResonance(float newResonance) noexcept
 {
+    if (newResonance == resonance)
+        return;
     resonance = newResonance;
     update();
 }

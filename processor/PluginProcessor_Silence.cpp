@@ -1,5 +1,6 @@
 #include "PluginProcessor_Silence.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -22,14 +23,22 @@ bool isPositiveZero(float value) noexcept
 
 bool isSilent(const juce::dsp::AudioBlock<float>& block, int numChannels) noexcept
 {
-    // One OR over every sample's bits, which the compiler vectorises; an early exit would not pay on blocks this short.
-    std::uint32_t any = 0;
+    // An OR over the bits of a chunk of samples at a time, which the compiler vectorises; sound ends the scan at its
+    // first chunk.
+    constexpr size_t chunk = 32;
+    const auto numSamples = block.getNumSamples();
     for (int channel = 0; channel < numChannels; ++channel)
     {
         const float* samples = block.getChannelPointer(static_cast<size_t>(channel));
-        for (size_t i = 0; i < block.getNumSamples(); ++i)
-            any |= bitsOf(samples[i]);
+        for (size_t start = 0; start < numSamples; start += chunk)
+        {
+            std::uint32_t any = 0;
+            for (size_t i = start; i < std::min(start + chunk, numSamples); ++i)
+                any |= bitsOf(samples[i]);
+            if (any != 0)
+                return false;
+        }
     }
-    return any == 0;
+    return true;
 }
 } // namespace zundrel
