@@ -36,9 +36,6 @@ ParameterValues findParameterValues(const juce::AudioProcessorValueTreeState& st
     return values;
 }
 
-// The band filters' states in a saved chain state, before the oversampler's: two per channel and filter.
-constexpr size_t bandStateValues = 8;
-
 bool ParameterSnapshot::operator==(const ParameterSnapshot& other) const noexcept
 {
     return std::memcmp(this, &other, sizeof(ParameterSnapshot)) == 0;
@@ -263,7 +260,7 @@ void QmSaturationPluginAudioProcessor::prepareToPlay(double sampleRate, int samp
     outgoingScratch.assign(2 * workSize, 0.0f);
     mixStage.prepare(sampleRate, static_cast<int>(workSize));
 #if defined(__x86_64__) || defined(_M_X64)
-    silence.startStates.assign(zundrel::bandStateValues + oversampler->numStateValues(), 0.0f);
+    silence.startStates.assign(2 * zundrel::BandFilter::numStateValues + oversampler->numStateValues(), 0.0f);
 #endif
     silence.output.assign(2 * static_cast<size_t>(maxBlock), 0.0f);
 
@@ -435,13 +432,11 @@ bool QmSaturationPluginAudioProcessor::canRecordSilence() const noexcept
 void QmSaturationPluginAudioProcessor::saveChainStates() noexcept
 {
 #if defined(__x86_64__) || defined(_M_X64)
+    // The low-pass's states, the high-pass's, then the oversampler's.
     float* saved = silence.startStates.data();
-    for (const auto* filter : {&lowPassFilter, &highPassFilter})
-    {
-        saved = std::copy(filter->s1.begin(), filter->s1.end(), saved);
-        saved = std::copy(filter->s2.begin(), filter->s2.end(), saved);
-    }
-    oversampler->saveStates(saved);
+    lowPassFilter.saveStates(saved);
+    highPassFilter.saveStates(saved + zundrel::BandFilter::numStateValues);
+    oversampler->saveStates(saved + 2 * zundrel::BandFilter::numStateValues);
 #endif
 }
 
@@ -449,14 +444,9 @@ bool QmSaturationPluginAudioProcessor::chainStatesUnchanged() const noexcept
 {
 #if defined(__x86_64__) || defined(_M_X64)
     const float* saved = silence.startStates.data();
-    bool unchanged = true;
-    for (const auto* filter : {&lowPassFilter, &highPassFilter})
-    {
-        unchanged = unchanged && std::memcmp(filter->s1.data(), saved, sizeof filter->s1) == 0 &&
-                    std::memcmp(filter->s2.data(), saved + 2, sizeof filter->s2) == 0;
-        saved += 4;
-    }
-    return unchanged && oversampler->statesEqual(saved);
+    return lowPassFilter.statesEqual(saved) &&
+           highPassFilter.statesEqual(saved + zundrel::BandFilter::numStateValues) &&
+           oversampler->statesEqual(saved + 2 * zundrel::BandFilter::numStateValues);
 #else
     return false;
 #endif

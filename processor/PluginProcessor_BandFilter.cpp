@@ -1,6 +1,7 @@
 #include "PluginProcessor_BandFilter.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__x86_64__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -46,6 +47,16 @@ void StateVariableFilter::reset() noexcept
 {
     s1 = {};
     s2 = {};
+}
+
+void StateVariableFilter::saveStates(float* saved) const noexcept
+{
+    std::copy(s2.begin(), s2.end(), std::copy(s1.begin(), s1.end(), saved));
+}
+
+bool StateVariableFilter::statesEqual(const float* saved) const noexcept
+{
+    return std::memcmp(s1.data(), saved, sizeof s1) == 0 && std::memcmp(s2.data(), saved + s1.size(), sizeof s2) == 0;
 }
 
 void StateVariableFilter::update() noexcept

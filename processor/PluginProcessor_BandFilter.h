@@ -27,6 +27,12 @@ public:
 
     juce::dsp::StateVariableTPTFilterType getType() const noexcept { return type; }
 
+    // The states, for a caller that checks whether a block left them as they were: saveStates writes
+    // numStateValues values, statesEqual compares them bit for bit.
+    static constexpr size_t numStateValues = 4;
+    void saveStates(float* saved) const noexcept;
+    bool statesEqual(const float* saved) const noexcept;
+
     // Coefficients as JUCE computes them: g = tan (pi fc / fs), R2 = 1 / Q, h = 1 / (1 + R2 g + g²) with the two
     // products in single precision inside a double-precision sum.
     float g = 0.0f, h = 0.0f, R2 = 0.0f;

@@ -161,6 +161,16 @@ struct StageView
 // its output where it would running alone: in its frames buffer, and the last one in the planar block.
 constexpr size_t stepsBetweenStages = 4;
 
+// Runs a chain of `Count` stages over a block of numSamples base-rate frames: the last stage starts
+// (Count - 1) × stepsBetweenStages steps after the first. The states go back to memory at the end.
+template <size_t Count, class Chain>
+void runPipeline(Chain&& chain, const StageView* views, size_t numSamples) noexcept
+{
+    for (size_t step = 0; step < numSamples + (Count - 1) * stepsBetweenStages; ++step)
+        chain.advance(step, numSamples);
+    chain.storeStates(views);
+}
+
 // Stage n of `Count` on the way up: frame {L, R} in, the frames {L, R} of its direct and its delayed path out. Only
 // the first stage sees fewer than two channels: the lanes of a missing channel run on silence and their output is not
 // kept, so the next stage takes what the frames buffer holds for that channel, as JUCE's stages do.
@@ -253,10 +263,7 @@ struct UpStage
 template <size_t Count, size_t Channels>
 void upThroughStages(const StageView* views, const float* const* in, float* const* out, size_t numSamples) noexcept
 {
-    UpStage<Count, 0, Channels> chain(views, in, out);
-    for (size_t step = 0; step < numSamples + (Count - 1) * stepsBetweenStages; ++step)
-        chain.advance(step, numSamples);
-    chain.storeStates(views);
+    runPipeline<Count>(UpStage<Count, 0, Channels>(views, in, out), views, numSamples);
 }
 
 // Stage n of `Count` on the way down: input frames 2i and 2i + 1 feed its direct and its delayed path; output frame i
@@ -346,10 +353,7 @@ struct DownStage
 template <size_t Count, size_t Channels>
 void downThroughStages(const StageView* views, const float* const* in, float* const* out, size_t numSamples) noexcept
 {
-    DownStage<Count, 0, Channels> chain(views, in, out);
-    for (size_t step = 0; step < numSamples + (Count - 1) * stepsBetweenStages; ++step)
-        chain.advance(step, numSamples);
-    chain.storeStates(views);
+    runPipeline<Count>(DownStage<Count, 0, Channels>(views, in, out), views, numSamples);
 }
 
 // Both directions' passes, by number of stages and of channels.
@@ -533,17 +537,21 @@ void HalfBandOversampler::saveStates(float* saved) const noexcept
 
 bool HalfBandOversampler::statesEqual(const float* saved) const noexcept
 {
-    const auto same = [&saved](const float* values, size_t count)
+    // In the order saveStates writes them.
+    const auto matches = [&saved](const float* values, size_t count)
     {
-        const bool equal = std::memcmp(values, saved, count * sizeof(float)) == 0;
+        if (std::memcmp(values, saved, count * sizeof(float)) != 0)
+            return false;
         saved += count;
-        return equal;
+        return true;
     };
-    bool equal = true;
-    for (const auto& stage : stages)
-        equal = same(stage.up.states.data(), stage.up.states.size()) &&
-                same(stage.down.states.data(), stage.down.states.size()) && same(stage.delay, 2) && equal;
-    return equal;
+    return std::all_of(stages.begin(), stages.end(),
+                       [&matches](const Stage& stage)
+                       {
+                           return matches(stage.up.states.data(), stage.up.states.size()) &&
+                                  matches(stage.down.states.data(), stage.down.states.size()) &&
+                                  matches(stage.delay, 2);
+                       });
 }
 
 std::unique_ptr<Oversampler> makeOversampler(int factor)
