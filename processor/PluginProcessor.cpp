@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "editor/PluginEditor.h"
+#include "processor/PluginProcessor_BandAndStyle.h"
 #include "processor/PluginProcessor_ClippingAlgos.h"
 #include "processor/PluginProcessor_FilterStage.h"
 #include "processor/PluginProcessor_Oversampling.h"
@@ -505,50 +506,32 @@ void QmSaturationPluginAudioProcessor::processSlice(juce::dsp::AudioBlock<float>
     const float* in[2] = {channels > 0 ? work.getChannelPointer(0) : nullptr,
                           channels > 1 ? work.getChannelPointer(1) : nullptr};
     float* band[2] = {channelScratch(bandScratch, 0), channelScratch(bandScratch, 1)};
+    float* styled[2] = {channelScratch(styledScratch, 0), channelScratch(styledScratch, 1)};
+    zundrel::filterBandAndStyle(lowPassFilter, highPassFilter, styleParams, in, band, styled, channels, workSamples);
 
-    // The filters' recursion is bound by the latency of its chain; the style of the frames it has already filtered
-    // runs between its pieces and fills the idle time. Pieces of 8 frames keep the style's batches aligned to the
-    // block's start.
     // The mix reads the outgoing style only while the style ramp runs, and the ramp steps through the first
-    // channel's frames before the second's: each channel needs the outgoing style for a prefix of its frames.
+    // channel's frames before the second's: each channel needs the outgoing style for a prefix of its frames. The
+    // prefix is rounded up to whole batches, which lie from the block's start, so that each frame it needs is
+    // evaluated in the same batch as by a call over the whole block.
     const int fadeSteps = styleRamp.getStepsStillRunning();
-    const int outgoingFrames[2] = {std::clamp(fadeSteps, 0, workSamples),
-                                   std::clamp(fadeSteps - workSamples, 0, workSamples)};
-    const auto outgoingStyle =
-        fadeSteps > 0 ? zundrel::makeOutgoingStyle(previousStyle, styleParams.d) : zundrel::OutgoingStyle{};
-    const auto styleFrames = [&](int start, int length)
+    if (fadeSteps > 0)
     {
+        const auto outgoingStyle = zundrel::makeOutgoingStyle(previousStyle, styleParams.d);
         for (int channel = 0; channel < channels; ++channel)
         {
-            const float* source = band[channel] + start;
-            zundrel::applyStyleBlock(styleParams, source, channelScratch(styledScratch, channel) + start, length);
-            if (start < outgoingFrames[channel])
-                zundrel::applyOutgoingStyleBlock(outgoingStyle, source,
-                                                 channelScratch(outgoingScratch, channel) + start, length);
+            const int needed = std::clamp(fadeSteps - channel * workSamples, 0, workSamples);
+            const int evaluated = std::min(zundrel::roundUpToStyleBatches(needed), workSamples);
+            zundrel::applyOutgoingStyleBlock(outgoingStyle, band[channel], channelScratch(outgoingScratch, channel),
+                                             evaluated);
         }
-    };
-    constexpr int piece = 8;
-    zundrel::BandFilterPass bandPass(lowPassFilter, highPassFilter, in, band, channels);
-    int start = 0;
-    for (; start + piece < workSamples; start += piece)
-    {
-        bandPass.feed(start, piece);
-        if (start > 0)
-            styleFrames(start - piece, piece);
     }
-    bandPass.feed(start, workSamples - start);
-    bandPass.finish();
-    const int lastStyled = std::max(start - piece, 0);
-    styleFrames(lastStyled, workSamples - lastStyled);
 
     const auto settings = mixSettings();
     for (int channel = 0; channel < channels; ++channel)
     {
-        float* styled = channelScratch(styledScratch, channel);
         float* outgoing = channelScratch(outgoingScratch, channel);
-
         mixStage.process(settings, styleRamp, work.getChannelPointer(static_cast<size_t>(channel)), band[channel],
-                         styled, outgoing, workSamples);
+                         styled[channel], outgoing, workSamples);
     }
 
     if (oversampled)

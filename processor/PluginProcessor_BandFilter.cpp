@@ -68,57 +68,13 @@ void StateVariableFilter::update() noexcept
 
 namespace
 {
-struct Lanes
-{
-    __m128 g, gR, h;
-};
-
-// One step of JUCE's processSample in every lane, in its order of operations.
-inline void step(const Lanes& c, __m128 x, __m128& s1, __m128& s2, __m128& yLP, __m128& yHP) noexcept
-{
-    yHP = _mm_mul_ps(c.h, _mm_sub_ps(_mm_sub_ps(x, _mm_mul_ps(s1, c.gR)), s2));
-    const __m128 yBP = _mm_add_ps(_mm_mul_ps(yHP, c.g), s1);
-    s1 = _mm_add_ps(_mm_mul_ps(yHP, c.g), yBP);
-    yLP = _mm_add_ps(_mm_mul_ps(yBP, c.g), s2);
-    s2 = _mm_add_ps(_mm_mul_ps(yBP, c.g), yLP);
-}
-
-// {left, right, 0, 0} of frame i; the right lane is 0 for one channel.
-template <bool Stereo>
-inline __m128 loadFrame(const float* left, const float* right, int i) noexcept
-{
-    if constexpr (Stereo)
-        return _mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i));
-    else
-        return _mm_load_ss(left + i);
-}
-
-// The high-pass output of frame i from lanes 2 and 3.
-template <bool Stereo>
-inline void storeBand(__m128 yHP, float* left, float* right, int i) noexcept
-{
-    _mm_store_ss(left + i, _mm_movehl_ps(yHP, yHP));
-    if constexpr (Stereo)
-        _mm_store_ss(right + i, _mm_shuffle_ps(yHP, yHP, _MM_SHUFFLE(3, 3, 3, 3)));
-}
+using bandsteps::Lanes;
+using Target = bandsteps::Baseline;
 
 // Lanes 0 and 1 from a, 2 and 3 from b.
 inline __m128 lowFromHighFrom(__m128 a, __m128 b) noexcept
 {
     return _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 2, 1, 0));
-}
-
-// Frames [from, to) into the low-pass, each with the previous frame's low-pass output into the high-pass.
-template <bool Stereo>
-inline void feedFrames(const Lanes& c, __m128& s1, __m128& s2, __m128& yLP, const float* inL, const float* inR,
-                       float* outL, float* outR, int from, int to) noexcept
-{
-    __m128 yHP;
-    for (int i = from; i < to; ++i)
-    {
-        step(c, _mm_movelh_ps(loadFrame<Stereo>(inL, inR, i), yLP), s1, s2, yLP, yHP);
-        storeBand<Stereo>(yHP, outL, outR, i - 1);
-    }
 }
 } // namespace
 
@@ -156,17 +112,20 @@ void BandFilterPass::feed(int start, int numFrames) noexcept
     if (start == 0)
     {
         __m128 yHP;
-        step(c, stereo ? loadFrame<true>(inLeft, inRight, 0) : loadFrame<false>(inLeft, nullptr, 0), states1, states2,
-             yLP, yHP);
+        const __m128 frame = stereo ? bandsteps::loadFrame<Target, true>(inLeft, inRight, 0)
+                                    : bandsteps::loadFrame<Target, false>(inLeft, nullptr, 0);
+        bandsteps::step<Target>(c, frame, states1, states2, yLP, yHP);
         states1 = lowFromHighFrom(states1, s1);
         states2 = lowFromHighFrom(states2, s2);
         from = 1;
     }
 
     if (stereo)
-        feedFrames<true>(c, states1, states2, yLP, inLeft, inRight, outLeft, outRight, from, start + numFrames);
+        bandsteps::feedFrames<Target, true>(c, states1, states2, yLP, inLeft, inRight, outLeft, outRight, from,
+                                            start + numFrames);
     else
-        feedFrames<false>(c, states1, states2, yLP, inLeft, nullptr, outLeft, nullptr, from, start + numFrames);
+        bandsteps::feedFrames<Target, false>(c, states1, states2, yLP, inLeft, nullptr, outLeft, nullptr, from,
+                                             start + numFrames);
 
     s1 = states1;
     s2 = states2;
@@ -182,13 +141,13 @@ void BandFilterPass::finish() noexcept
     // The last low-pass output through the high-pass: the low-pass lanes keep their states.
     const __m128 keep1 = s1, keep2 = s2;
     __m128 yLP, yHP;
-    step(Lanes{g, gR, h}, _mm_movelh_ps(_mm_setzero_ps(), lowPassOut), s1, s2, yLP, yHP);
+    bandsteps::step<Target>(Lanes{g, gR, h}, _mm_movelh_ps(_mm_setzero_ps(), lowPassOut), s1, s2, yLP, yHP);
     s1 = lowFromHighFrom(keep1, s1);
     s2 = lowFromHighFrom(keep2, s2);
     if (stereo)
-        storeBand<true>(yHP, outLeft, outRight, fed - 1);
+        bandsteps::storeBand<Target, true>(yHP, outLeft, outRight, fed - 1);
     else
-        storeBand<false>(yHP, outLeft, nullptr, fed - 1);
+        bandsteps::storeBand<Target, false>(yHP, outLeft, nullptr, fed - 1);
 
     if (!stereo)
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PluginProcessor_BandFilterSteps.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -74,7 +76,17 @@ public:
     void feed(int start, int numFrames) noexcept;
     void finish() noexcept;
 
+    // Feeds whole pieces of Width frames from the current position, a piece boundary after the first piece, up to
+    // `end`, with the filters' states held in registers. After each half of a piece it calls between(previous, half)
+    // with the start of the previous piece, whose band is complete from the piece's first step on. Work put there
+    // is issued close to the steps whose idle units it fills.
+    template <class Target, int Width, class Between>
+    void feedPieces(int end, Between&& between) noexcept;
+
 private:
+    template <class Target, int Width, bool Stereo, class Between>
+    void feedPiecesOf(int end, Between& between) noexcept;
+
     StateVariableFilter& lowPass;
     StateVariableFilter& highPass;
     const float* inLeft;
@@ -88,6 +100,40 @@ private:
     // With one channel the right lanes run on silence; their states are put back at the end.
     __m128 rightS1, rightS2;
 };
+
+template <class Target, int Width, class Between>
+void BandFilterPass::feedPieces(int end, Between&& between) noexcept
+{
+    jassert(fed >= Width && fed % Width == 0);
+    if (inLeft == nullptr)
+        return;
+    if (stereo)
+        feedPiecesOf<Target, Width, true>(end, between);
+    else
+        feedPiecesOf<Target, Width, false>(end, between);
+}
+
+template <class Target, int Width, bool Stereo, class Between>
+void BandFilterPass::feedPiecesOf(int end, Between& between) noexcept
+{
+    static_assert(Width % 2 == 0, "pieces are fed in two halves");
+    const bandsteps::Lanes c{g, gR, h};
+    __m128 states1 = s1, states2 = s2, yLP = lowPassOut;
+    int start = fed;
+    for (; start + Width <= end; start += Width)
+    {
+        bandsteps::feedFrames<Target, Stereo>(c, states1, states2, yLP, inLeft, inRight, outLeft, outRight, start,
+                                              start + Width / 2);
+        between(start - Width, 0);
+        bandsteps::feedFrames<Target, Stereo>(c, states1, states2, yLP, inLeft, inRight, outLeft, outRight,
+                                              start + Width / 2, start + Width);
+        between(start - Width, 1);
+    }
+    s1 = states1;
+    s2 = states2;
+    lowPassOut = yLP;
+    fed = start;
+}
 #else
 // Elsewhere the pass runs JUCE's filters sample by sample; every piece is complete when fed.
 class BandFilterPass

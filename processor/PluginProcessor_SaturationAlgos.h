@@ -88,6 +88,14 @@ void applyStyleBlock(const StyleParams& p, const float* in, float* out, int numS
 bool styleBlockUsesAvx2() noexcept;
 void applyStyleBlockBaseline(const StyleParams& p, const float* in, float* out, int numSamples) noexcept;
 
+// applyStyleBlock evaluates batches of 4 or 8 samples from `in` on, and the samples of a batch can share a choice of
+// method: a block's frames rounded up to whole batches of either width.
+constexpr int styleBatchFrames = 8;
+constexpr int roundUpToStyleBatches(int frames) noexcept
+{
+    return (frames + styleBatchFrames - 1) / styleBatchFrames * styleBatchFrames;
+}
+
 // Style crossfade tracking, owned by the processor as `styleRamp`, `lastStyle` and `previousStyle`.
 struct StyleCrossfadeRefs
 {

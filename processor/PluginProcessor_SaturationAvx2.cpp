@@ -10,5 +10,11 @@ void styleBlockAvx2(const StyleParams& p, const float* in, float* out, int numSa
 {
     styleBlock<xsimd::avx2>(p, in, out, numSamples);
 }
+
+void filterBandAndStyleAvx2(BandFilterPass& pass, const StyleParams& p, float* const* band, float* const* styled,
+                            int numChannels, int numFrames) noexcept
+{
+    filterBandAndStyle<xsimd::avx2>(pass, p, band, styled, numChannels, numFrames);
+}
 } // namespace zundrel::kernel
 #endif

@@ -4,6 +4,7 @@
 // can be compiled for the SSE2 baseline and for AVX2. Every step follows the scalar forms operation by
 // operation, in the same precision and order; only the transcendental functions differ (xsimd's instead of libm's).
 
+#include "PluginProcessor_BandFilter.h"
 #include "PluginProcessor_SaturationAlgos.h"
 
 #include <xsimd/xsimd.hpp>
@@ -59,7 +60,7 @@ constexpr double pi = 3.141592653589793;
 // the library leaves the argument unreduced and returns the sine polynomial with the argument's sign, so this is
 // the same result for less work. The styles' sine arguments stay in that range for all but extreme samples.
 template <class Batch>
-inline Batch sineOf(Batch x) noexcept
+[[gnu::always_inline]] inline Batch sineOf(Batch x) noexcept
 {
     const auto magnitude = xsimd::abs(x);
     if (xsimd::all(magnitude <= xsimd::constants::pio4<Batch>()))
@@ -71,7 +72,7 @@ inline Batch sineOf(Batch x) noexcept
 // single precision: where every lane is that large the result is the argument's sign alone, without the
 // exponential and the division. Hard-driven samples are mostly there.
 template <class Arch>
-inline FloatBatch<Arch> tanhOf(FloatBatch<Arch> x) noexcept
+[[gnu::always_inline]] inline FloatBatch<Arch> tanhOf(FloatBatch<Arch> x) noexcept
 {
     using F = FloatBatch<Arch>;
     if (xsimd::all(xsimd::abs(x) >= F(10.0f)))
@@ -80,7 +81,7 @@ inline FloatBatch<Arch> tanhOf(FloatBatch<Arch> x) noexcept
 }
 
 template <class Arch>
-inline FloatBatch<Arch> hCurve(const StyleParams& p, FloatBatch<Arch> s) noexcept
+[[gnu::always_inline]] inline FloatBatch<Arch> hCurve(const StyleParams& p, FloatBatch<Arch> s) noexcept
 {
     using F = FloatBatch<Arch>;
     // 2 sin (0.2 s) + 1 cancels near s = -2.618, which magnifies the last-place error of a single-precision sine;
@@ -101,7 +102,7 @@ inline FloatBatch<Arch> hCurve(const StyleParams& p, FloatBatch<Arch> s) noexcep
 }
 
 template <class Arch>
-inline FloatBatch<Arch> wCurve(const StyleParams& p, FloatBatch<Arch> s) noexcept
+[[gnu::always_inline]] inline FloatBatch<Arch> wCurve(const StyleParams& p, FloatBatch<Arch> s) noexcept
 {
     using F = FloatBatch<Arch>;
     using D = DoubleBatch<Arch>;
@@ -114,7 +115,7 @@ inline FloatBatch<Arch> wCurve(const StyleParams& p, FloatBatch<Arch> s) noexcep
 }
 
 template <class Arch>
-inline FloatBatch<Arch> radiantCurve(const StyleParams& p, FloatBatch<Arch> s) noexcept
+[[gnu::always_inline]] inline FloatBatch<Arch> radiantCurve(const StyleParams& p, FloatBatch<Arch> s) noexcept
 {
     using F = FloatBatch<Arch>;
     const auto positive = s > F(0.0f);
@@ -126,20 +127,20 @@ inline FloatBatch<Arch> radiantCurve(const StyleParams& p, FloatBatch<Arch> s) n
 }
 
 template <class Arch>
-inline FloatBatch<Arch> thermalTone(const StyleParams& p, FloatBatch<Arch> s) noexcept
+[[gnu::always_inline]] inline FloatBatch<Arch> thermalTone(const StyleParams& p, FloatBatch<Arch> s) noexcept
 {
     return FloatBatch<Arch>(p.hScale) * hCurve<Arch>(p, s);
 }
 
 template <class Arch>
-inline FloatBatch<Arch> warmWave(const StyleParams& p, FloatBatch<Arch> s) noexcept
+[[gnu::always_inline]] inline FloatBatch<Arch> warmWave(const StyleParams& p, FloatBatch<Arch> s) noexcept
 {
     using F = FloatBatch<Arch>;
     return F(p.halfK) * (F(p.hTaper) * hCurve<Arch>(p, s) + wCurve<Arch>(p, s));
 }
 
 template <class Arch>
-inline FloatBatch<Arch> sunsetHaze(const StyleParams& p, FloatBatch<Arch> s) noexcept
+[[gnu::always_inline]] inline FloatBatch<Arch> sunsetHaze(const StyleParams& p, FloatBatch<Arch> s) noexcept
 {
     using F = FloatBatch<Arch>;
     const auto a = xsimd::abs(s);
@@ -148,7 +149,7 @@ inline FloatBatch<Arch> sunsetHaze(const StyleParams& p, FloatBatch<Arch> s) noe
 }
 
 template <class Arch>
-inline FloatBatch<Arch> blazeHarmonic(const StyleParams& p, FloatBatch<Arch> s) noexcept
+[[gnu::always_inline]] inline FloatBatch<Arch> blazeHarmonic(const StyleParams& p, FloatBatch<Arch> s) noexcept
 {
     using F = FloatBatch<Arch>;
     const F A(p.blazeA);
@@ -161,7 +162,7 @@ inline FloatBatch<Arch> blazeHarmonic(const StyleParams& p, FloatBatch<Arch> s) 
 }
 
 template <class Arch>
-inline FloatBatch<Arch> summertime(const StyleParams& p, FloatBatch<Arch> s) noexcept
+[[gnu::always_inline]] inline FloatBatch<Arch> summertime(const StyleParams& p, FloatBatch<Arch> s) noexcept
 {
     using F = FloatBatch<Arch>;
     using D = DoubleBatch<Arch>;
@@ -175,7 +176,7 @@ inline FloatBatch<Arch> summertime(const StyleParams& p, FloatBatch<Arch> s) noe
 }
 
 template <class Arch>
-inline FloatBatch<Arch> sizzle(const StyleParams& p, FloatBatch<Arch> s) noexcept
+[[gnu::always_inline]] inline FloatBatch<Arch> sizzle(const StyleParams& p, FloatBatch<Arch> s) noexcept
 {
     using F = FloatBatch<Arch>;
     using D = DoubleBatch<Arch>;
@@ -220,29 +221,99 @@ inline void runBlock(const float* in, float* out, int numSamples, Curve curve) n
     }
 }
 
-template <class Arch>
-void styleBlock(const StyleParams& p, const float* in, float* out, int numSamples) noexcept
+// A style's curve as a function object. The curves are inlined wherever they are called, so that a loop around
+// them keeps its own values in registers instead of saving them around a call.
+template <class Arch, FloatBatch<Arch> (*Curve)(const StyleParams&, FloatBatch<Arch>) noexcept>
+struct StyleCurve
 {
-    using F = FloatBatch<Arch>;
+    const StyleParams& p;
+    [[gnu::always_inline]] FloatBatch<Arch> operator()(FloatBatch<Arch> s) const noexcept { return Curve(p, s); }
+};
+
+// Calls run with the curve of style p.style.
+template <class Arch, class Run>
+inline void withStyleCurve(const StyleParams& p, Run&& run) noexcept
+{
     switch (p.style)
     {
     case 1:
-        return runBlock<Arch>(in, out, numSamples, [&p](F s) { return thermalTone<Arch>(p, s); });
+        return run(StyleCurve<Arch, thermalTone<Arch>>{p});
     case 2:
-        return runBlock<Arch>(in, out, numSamples, [&p](F s) { return warmWave<Arch>(p, s); });
+        return run(StyleCurve<Arch, warmWave<Arch>>{p});
     case 3:
-        return runBlock<Arch>(in, out, numSamples, [&p](F s) { return sunsetHaze<Arch>(p, s); });
+        return run(StyleCurve<Arch, sunsetHaze<Arch>>{p});
     case 4:
-        return runBlock<Arch>(in, out, numSamples, [&p](F s) { return blazeHarmonic<Arch>(p, s); });
+        return run(StyleCurve<Arch, blazeHarmonic<Arch>>{p});
     case 5:
-        return runBlock<Arch>(in, out, numSamples, [&p](F s) { return summertime<Arch>(p, s); });
+        return run(StyleCurve<Arch, summertime<Arch>>{p});
     case 6:
-        return runBlock<Arch>(in, out, numSamples, [&p](F s) { return sizzle<Arch>(p, s); });
+        return run(StyleCurve<Arch, sizzle<Arch>>{p});
     default:
-        return runBlock<Arch>(in, out, numSamples, [&p](F s) { return radiantCurve<Arch>(p, s); });
+        return run(StyleCurve<Arch, radiantCurve<Arch>>{p});
     }
 }
+
+template <class Arch>
+void styleBlock(const StyleParams& p, const float* in, float* out, int numSamples) noexcept
+{
+    withStyleCurve<Arch>(p, [&](auto curve) { runBlock<Arch>(in, out, numSamples, curve); });
+}
+
+// The style of one channel's batch of a finished piece, put between the band filters' steps by
+// BandFilterPass::feedPieces; inlined there like the curve, for the same reason.
+template <class Arch, class Curve>
+struct StyleOfPiece
+{
+    Curve curve;
+    float* band[2];
+    float* styled[2];
+    int numChannels;
+
+    [[gnu::always_inline]] void operator()(int piece, int channel) const noexcept
+    {
+        if (channel < numChannels)
+            curve(FloatBatch<Arch>::load_unaligned(band[channel] + piece)).store_unaligned(styled[channel] + piece);
+    }
+};
+
+// The band filters over a block and the style over their output, as filterBand followed by styleBlock on each
+// channel, bit for bit: the batches are those of styleBlock over the whole block. The filters' recursion is bound by
+// the latency of its chain; each batch is issued between two of its steps and runs on the units the chain leaves
+// idle. (Run one after the other in pieces, they barely overlap: the chain's waiting steps fill the scheduler.)
+template <class Arch>
+void filterBandAndStyle(BandFilterPass& pass, const StyleParams& p, float* const* band, float* const* styled,
+                        int numChannels, int numFrames) noexcept
+{
+    constexpr int width = static_cast<int>(FloatBatch<Arch>::size);
+    const int wholePieces = numFrames - numFrames % width;
+    withStyleCurve<Arch>(p,
+                         [&](auto curve)
+                         {
+                             int styledFrames = 0;
+                             int fedFrames = 0;
+                             if (wholePieces >= width)
+                             {
+                                 pass.feed(0, width);
+                                 StyleOfPiece<Arch, decltype(curve)> between{
+                                     curve,
+                                     {band[0], numChannels > 1 ? band[1] : nullptr},
+                                     {styled[0], numChannels > 1 ? styled[1] : nullptr},
+                                     numChannels};
+                                 pass.feedPieces<Arch, width>(wholePieces, between);
+                                 styledFrames = wholePieces - width;
+                                 fedFrames = wholePieces;
+                             }
+                             pass.feed(fedFrames, numFrames - fedFrames);
+                             pass.finish();
+                             for (int channel = 0; channel < numChannels; ++channel)
+                                 runBlock<Arch>(band[channel] + styledFrames, styled[channel] + styledFrames,
+                                                numFrames - styledFrames, curve);
+                         });
+}
+
 // Built in its own translation unit with AVX2 code generation.
 void styleBlockAvx2(const StyleParams& p, const float* in, float* out, int numSamples) noexcept;
+void filterBandAndStyleAvx2(BandFilterPass& pass, const StyleParams& p, float* const* band, float* const* styled,
+                            int numChannels, int numFrames) noexcept;
 } // namespace kernel
 } // namespace zundrel

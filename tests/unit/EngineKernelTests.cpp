@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "processor/PluginProcessor_BandAndStyle.h"
 #include "processor/PluginProcessor_BandFilter.h"
 #include "processor/PluginProcessor_FilterStage.h"
 #include "processor/PluginProcessor_Oversampling.h"
+#include "processor/PluginProcessor_SaturationAlgos.h"
 
 #include <cmath>
 #include <limits>
@@ -256,5 +258,75 @@ TEST(EngineKernels, BandFilterEqualsJuceBitForBit)
         }
         EXPECT_EQ(largest, 0.0f);
     }
+}
+
+// The band filters with the style between their steps against JUCE's filters followed by the baseline style kernel
+// over the whole block: every style, both kernels, one and two channels, odd block sizes around the batch widths,
+// levels that reach the curves' special paths (double-precision sine below -1.5, tanh arguments beyond 10), and NaN.
+TEST(EngineKernels, BandAndStyleEqualsBandThenStyle)
+{
+    using Kernel = void (*)(zundrel::BandFilter&, zundrel::BandFilter&, const zundrel::StyleParams&,
+                            const float* const*, float* const*, float* const*, int, int) noexcept;
+    constexpr std::pair<const char*, Kernel> kernels[] = {{"dispatched", zundrel::filterBandAndStyle},
+                                                          {"baseline", zundrel::filterBandAndStyleBaseline}};
+    constexpr int sizes[] = {1, 7, 8, 9, 15, 16, 17, 24, 333, 512, 4, 511};
+    constexpr float levels[] = {1.0f, 6.0f, 40.0f, 0.01f};
+    const juce::dsp::ProcessSpec spec{48000.0, static_cast<juce::uint32>(maxBlock), 2};
+
+    for (const auto& [name, kernel] : kernels)
+        for (int style = 0; style < zundrel::numSaturationStyles; ++style)
+            for (int channels : {1, 2})
+                for (bool withNaN : {false, true})
+                {
+                    SCOPED_TRACE(std::string(name) + " style " + std::to_string(style) + " " +
+                                 std::to_string(channels) + "ch" + (withNaN ? " nan" : ""));
+                    const auto params = zundrel::makeStyleParams(style, zundrel::styleDrive(style, 0.7f));
+                    juce::dsp::StateVariableTPTFilter<float> theirLow, theirHigh;
+                    zundrel::BandFilter myLow, myHigh;
+                    for (auto* filter : {&theirLow, &theirHigh})
+                        filter->prepare(spec);
+                    myLow.prepare(spec);
+                    myHigh.prepare(spec);
+                    theirHigh.setType(juce::dsp::StateVariableTPTFilterType::highpass);
+                    myHigh.setType(juce::dsp::StateVariableTPTFilterType::highpass);
+                    for (auto* filter : {&theirLow, &theirHigh})
+                        filter->setCutoffFrequency(filter == &theirLow ? 15000.0f : 60.0f);
+                    myLow.setCutoffFrequency(15000.0f);
+                    myHigh.setCutoffFrequency(60.0f);
+
+                    float largestBand = 0.0f, largestStyled = 0.0f;
+                    for (int block = 0, position = 0; block < 2 * static_cast<int>(std::size(sizes)); ++block)
+                    {
+                        const int size = sizes[static_cast<size_t>(block) % std::size(sizes)];
+                        const float level = levels[static_cast<size_t>(block) % std::size(levels)];
+                        std::vector<float> input(2 * static_cast<size_t>(size));
+                        for (int channel = 0; channel < channels; ++channel)
+                            for (int i = 0; i < size; ++i)
+                                input[static_cast<size_t>(channel * size + i)] =
+                                    level * sample(Input::Tones, channel, position + i);
+                        if (withNaN && block == 9)
+                            input[static_cast<size_t>(size / 2)] = std::numeric_limits<float>::quiet_NaN();
+                        position += size;
+
+                        std::vector<float> theirBand(input.size()), theirStyled(input.size()), myBand(input.size()),
+                            myStyled(input.size());
+                        const float* in[] = {input.data(), input.data() + size};
+                        float* theirBands[] = {theirBand.data(), theirBand.data() + size};
+                        float* myBands[] = {myBand.data(), myBand.data() + size};
+                        float* myStyles[] = {myStyled.data(), myStyled.data() + size};
+                        zundrel::filterBand(theirLow, theirHigh, in, theirBands, channels, size);
+                        for (int channel = 0; channel < channels; ++channel)
+                            zundrel::applyStyleBlockBaseline(params, theirBands[channel],
+                                                             theirStyled.data() + channel * size, size);
+                        kernel(myLow, myHigh, params, in, myBands, myStyles, channels, size);
+
+                        const auto n = static_cast<size_t>(channels * size);
+                        largestBand = std::max(largestBand, largestDifference(theirBand.data(), myBand.data(), n));
+                        largestStyled =
+                            std::max(largestStyled, largestDifference(theirStyled.data(), myStyled.data(), n));
+                    }
+                    EXPECT_EQ(largestBand, 0.0f);
+                    EXPECT_EQ(largestStyled, 0.0f);
+                }
 }
 #endif
