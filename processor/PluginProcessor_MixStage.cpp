@@ -21,6 +21,42 @@ enum ClipMode
     softClipMode
 };
 
+// The mix while no crossfade runs, the loop of almost every block. It is built for AVX2 as well, which converts and
+// multiplies twice as many values per instruction; the loader picks the version once. Neither contracts into FMA,
+// so both round alike.
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target_clones("avx2", "default")]]
+#endif
+void mixSteady(const MixSettings& settings, float* samples, const float* band, const float* styled,
+               int numSamples) noexcept
+{
+    const float mix = settings.mix;
+    const float outputGain = outputGainFactor(settings.outputGainDb);
+    const float compensation = bandGainCompensation(settings.drive);
+    const bool clipOn = settings.clippingOn;
+    const float clipCurve = settings.clipCurve;
+    if (settings.toggleLeftOn)
+    {
+        const double m = mix;
+        const double tapWeight = 1.0 - addedBandShareDouble * m;
+        const double bandWeight = addedBandShareDouble * m;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto out = static_cast<float>(compensation * (tapWeight * samples[i] + bandWeight * styled[i]));
+            samples[i] = clipSample(out * outputGain, clipOn, clipCurve);
+        }
+    }
+    else
+    {
+        const float inputWeight = parallelWeightAtDry * (1.0f - mix) + parallelWeightAtWet * mix;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float out = inputWeight * ((1.0f - mix) * samples[i] + mix * band[i] + mix * styled[i]);
+            samples[i] = clipSample(out * outputGain, clipOn, clipCurve);
+        }
+    }
+}
+
 template <int Mode>
 inline float clip(float x) noexcept
 {
@@ -222,31 +258,7 @@ void MixStage::process(const MixSettings& settings, LinearRamp& styleRamp, float
         if (settings.effectOff)
             return;
 
-        const float mix = settings.mix;
-        const float outputGain = outputGainFactor(settings.outputGainDb);
-        const float compensation = bandGainCompensation(settings.drive);
-        const bool clipOn = settings.clippingOn;
-        const float clipCurve = settings.clipCurve;
-        if (settings.toggleLeftOn)
-        {
-            const double m = mix;
-            const double tapWeight = 1.0 - addedBandShareDouble * m;
-            const double bandWeight = addedBandShareDouble * m;
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const auto out = static_cast<float>(compensation * (tapWeight * samples[i] + bandWeight * styled[i]));
-                samples[i] = clipSample(out * outputGain, clipOn, clipCurve);
-            }
-        }
-        else
-        {
-            const float inputWeight = parallelWeightAtDry * (1.0f - mix) + parallelWeightAtWet * mix;
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const float out = inputWeight * ((1.0f - mix) * samples[i] + mix * band[i] + mix * styled[i]);
-                samples[i] = clipSample(out * outputGain, clipOn, clipCurve);
-            }
-        }
+        mixSteady(settings, samples, band, styled, numSamples);
         return;
     }
 
