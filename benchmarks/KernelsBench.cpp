@@ -1,4 +1,5 @@
 #include "processor/Parameters.h"
+#include "processor/PluginProcessor_BandAndStyle.h"
 #include "processor/PluginProcessor_BandFilter.h"
 #include "processor/PluginProcessor_FilterStage.h"
 #include "processor/PluginProcessor_LinearRamp.h"
@@ -9,8 +10,9 @@
 #include <cmath>
 #include <vector>
 
-// JUCE's oversampler, band filters and crossfade ramp against the engine's, in pairs at each factor: stereo 512-sample
-// blocks at 48 kHz. The counter x_realtime is seconds of audio processed per second of CPU time.
+// JUCE's oversampler, band filters and crossfade ramp against the engine's, and the band and style one after the
+// other against interleaved, in pairs at each factor: stereo 512-sample blocks at 48 kHz. The counter x_realtime is
+// seconds of audio processed per second of CPU time.
 
 namespace
 {
@@ -60,14 +62,11 @@ void oversamplerEngine(benchmark::State& state)
     roundTrip(state, *oversampler);
 }
 
-// Low-pass and high-pass over both channels of one block at the factor's rate, with the default band.
+// The default band's low-pass and high-pass at the factor's rate.
 template <typename Filter>
-void band(benchmark::State& state)
+void setUpBand(Filter& lowPass, Filter& highPass, int factor)
 {
-    const auto factor = static_cast<int>(state.range(0));
-    const int numSamples = blockSize * factor;
-    const juce::dsp::ProcessSpec spec{sampleRate * factor, static_cast<juce::uint32>(numSamples), 2};
-    Filter lowPass, highPass;
+    const juce::dsp::ProcessSpec spec{sampleRate * factor, static_cast<juce::uint32>(blockSize * factor), 2};
     lowPass.prepare(spec);
     highPass.prepare(spec);
     highPass.setType(juce::dsp::StateVariableTPTFilterType::highpass);
@@ -75,6 +74,16 @@ void band(benchmark::State& state)
     lowPass.setResonance(zundrel::resonanceToQ(DEFAULT_RESONANCE));
     highPass.setCutoffFrequency(20.0f);
     highPass.setResonance(1.0f);
+}
+
+// Low-pass and high-pass over both channels of one block at the factor's rate, with the default band.
+template <typename Filter>
+void band(benchmark::State& state)
+{
+    const auto factor = static_cast<int>(state.range(0));
+    const int numSamples = blockSize * factor;
+    Filter lowPass, highPass;
+    setUpBand(lowPass, highPass, factor);
 
     const auto input = testBlock(numSamples);
     juce::AudioBuffer<float> output(2, numSamples);
@@ -97,6 +106,50 @@ void bandEngine(benchmark::State& state)
 {
     band<zundrel::BandFilter>(state);
 }
+// The band and the default style over both channels of one block: the filters over the block and then the style
+// over each channel, against the style's batches run between the filters' steps, as the engine runs them.
+template <bool Interleaved>
+void bandAndStyle(benchmark::State& state)
+{
+    const auto factor = static_cast<int>(state.range(0));
+    const int numSamples = blockSize * factor;
+    zundrel::BandFilter lowPass, highPass;
+    setUpBand(lowPass, highPass, factor);
+    // "Radiant Curve" at the default drive.
+    const auto params = zundrel::makeStyleParams(0, zundrel::styleDrive(0, 0.8267717f));
+
+    const auto input = testBlock(numSamples);
+    juce::AudioBuffer<float> band(2, numSamples), styled(2, numSamples);
+    const float* in[] = {input.getReadPointer(0), input.getReadPointer(1)};
+    float* bands[] = {band.getWritePointer(0), band.getWritePointer(1)};
+    float* styles[] = {styled.getWritePointer(0), styled.getWritePointer(1)};
+    for (auto _ : state)
+    {
+        if constexpr (Interleaved)
+        {
+            zundrel::filterBandAndStyle(lowPass, highPass, params, in, bands, styles, 2, numSamples);
+        }
+        else
+        {
+            zundrel::filterBand(lowPass, highPass, in, bands, 2, numSamples);
+            for (int c = 0; c < 2; ++c)
+                zundrel::applyStyleBlock(params, bands[c], styles[c], numSamples);
+        }
+        benchmark::DoNotOptimize(styles[0]);
+    }
+    setRealtimeCounter(state);
+}
+
+void bandThenStyle(benchmark::State& state)
+{
+    bandAndStyle<false>(state);
+}
+
+void bandWithStyle(benchmark::State& state)
+{
+    bandAndStyle<true>(state);
+}
+
 // A mix-topology crossfade ramp's values for one stereo block, one step per sample and channel as the mix takes
 // them: JUCE's ramp stepped value by value against the engine's, which writes runs of exact values at once. The ramp
 // restarts from 0 whenever it ends.
@@ -147,5 +200,7 @@ BENCHMARK(oversamplerJuce)->ArgName("factor")->Arg(2)->Arg(4)->Arg(8)->Arg(16);
 BENCHMARK(oversamplerEngine)->ArgName("factor")->Arg(2)->Arg(4)->Arg(8)->Arg(16);
 BENCHMARK(bandJuce)->ArgName("factor")->Arg(1)->Arg(2)->Arg(16);
 BENCHMARK(bandEngine)->ArgName("factor")->Arg(1)->Arg(2)->Arg(16);
+BENCHMARK(bandThenStyle)->ArgName("factor")->Arg(1)->Arg(2)->Arg(16);
+BENCHMARK(bandWithStyle)->ArgName("factor")->Arg(1)->Arg(2)->Arg(16);
 BENCHMARK(rampJuce)->ArgName("factor")->Arg(1)->Arg(16);
 BENCHMARK(rampEngine)->ArgName("factor")->Arg(1)->Arg(16);
