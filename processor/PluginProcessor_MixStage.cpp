@@ -1,6 +1,7 @@
 #include "PluginProcessor_MixStage.h"
 
 #include "PluginProcessor_ClippingAlgos.h"
+#include "PluginProcessor_SaturationAlgos.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,13 +23,10 @@ enum ClipMode
 };
 
 // The mix while no crossfade runs, the loop of almost every block. It is built for AVX2 as well, which converts and
-// multiplies twice as many values per instruction; the loader picks the version once. Neither contracts into FMA,
-// so both round alike.
-#if defined(__x86_64__) && defined(__GNUC__)
-[[gnu::target_clones("avx2", "default")]]
-#endif
-void mixSteady(const MixSettings& settings, float* samples, const float* band, const float* styled,
-               int numSamples) noexcept
+// multiplies twice as many values per instruction, and runs there on processors that have it, as the style kernel
+// does. Neither version contracts into FMA, so both round alike.
+[[gnu::always_inline]] inline void mixSteadyLoops(const MixSettings& settings, float* samples, const float* band,
+                                                  const float* styled, int numSamples) noexcept
 {
     const float mix = settings.mix;
     const float outputGain = outputGainFactor(settings.outputGainDb);
@@ -55,6 +53,24 @@ void mixSteady(const MixSettings& settings, float* samples, const float* band, c
             samples[i] = clipSample(out * outputGain, clipOn, clipCurve);
         }
     }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("avx2")]] void mixSteadyAvx2(const MixSettings& settings, float* samples, const float* band,
+                                           const float* styled, int numSamples) noexcept
+{
+    mixSteadyLoops(settings, samples, band, styled, numSamples);
+}
+#endif
+
+void mixSteady(const MixSettings& settings, float* samples, const float* band, const float* styled,
+               int numSamples) noexcept
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (styleBlockUsesAvx2())
+        return mixSteadyAvx2(settings, samples, band, styled, numSamples);
+#endif
+    mixSteadyLoops(settings, samples, band, styled, numSamples);
 }
 
 template <int Mode>
