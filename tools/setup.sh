@@ -24,7 +24,7 @@ packages=(
 )
 if [ -n "$for_tests" ]; then
     packages+=(
-        xvfb xauth x11-utils xdotool lilv-utils jalv jackd2 calf-plugins
+        xvfb xauth x11-utils xdotool lilv-utils jalv jackd2 calf-plugins qemu-user
         clang libclang-rt-14-dev
         python3-pil python3-numpy python3-fonttools fonts-dejavu-core
         liblilv-dev lv2-dev libelf1 libpng16-16 libjpeg62-turbo libasound2 libfreetype6
