@@ -46,7 +46,6 @@ struct ParameterSnapshot
 
     // Bit for bit, as the chain sees them.
     bool operator==(const ParameterSnapshot& other) const noexcept;
-    bool operator!=(const ParameterSnapshot& other) const noexcept { return !(*this == other); }
 };
 
 ParameterSnapshot readParameters(const ParameterValues& values) noexcept;

@@ -67,7 +67,7 @@ void mixSteady(const MixSettings& settings, float* samples, const float* band, c
                int numSamples) noexcept
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (styleBlockUsesAvx2())
+    if (engineUsesAvx2())
         return mixSteadyAvx2(settings, samples, band, styled, numSamples);
 #endif
     mixSteadyLoops(settings, samples, band, styled, numSamples);

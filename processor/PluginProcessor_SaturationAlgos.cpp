@@ -223,14 +223,14 @@ bool processorHasAvx2() noexcept
 const bool hasAvx2 = processorHasAvx2();
 } // namespace
 
-bool styleBlockUsesAvx2() noexcept
+bool engineUsesAvx2() noexcept
 {
     return hasAvx2;
 }
 
 void applyStyleBlock(const StyleParams& p, const float* in, float* out, int numSamples) noexcept
 {
-    if (styleBlockUsesAvx2())
+    if (engineUsesAvx2())
         kernel::styleBlockAvx2(p, in, out, numSamples);
     else
         applyStyleBlockBaseline(p, in, out, numSamples);
@@ -242,7 +242,7 @@ void applyStyleBlockBaseline(const StyleParams& p, const float* in, float* out, 
 }
 #else
 // Other processors use the scalar forms.
-bool styleBlockUsesAvx2() noexcept
+bool engineUsesAvx2() noexcept
 {
     return false;
 }

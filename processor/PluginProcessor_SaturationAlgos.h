@@ -83,9 +83,10 @@ StyleParams makeStyleParams(int style, float d, float k = styleGain) noexcept;
 // same array. Agrees with the scalar forms to well within 1e-6 for |s| <= 4 and maps 0 to 0.
 void applyStyleBlock(const StyleParams& p, const float* in, float* out, int numSamples) noexcept;
 
-// applyStyleBlock runs SSE2 code on any x86-64 processor and AVX2 code where the processor has it; both round
-// identically. These two name the paths for tests.
-bool styleBlockUsesAvx2() noexcept;
+// The engine's kernels (applyStyleBlock, filterBandAndStyle, the steady mix) run SSE2 code on any x86-64 processor
+// and AVX2 code where the processor has it, which engineUsesAvx2 tells; both round identically.
+// applyStyleBlockBaseline names the SSE2 path for tests.
+bool engineUsesAvx2() noexcept;
 void applyStyleBlockBaseline(const StyleParams& p, const float* in, float* out, int numSamples) noexcept;
 
 // applyStyleBlock evaluates batches of 4 or 8 samples from `in` on, and the samples of a batch can share a choice of

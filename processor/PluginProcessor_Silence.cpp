@@ -16,11 +16,6 @@ std::uint32_t bitsOf(float value) noexcept
 }
 } // namespace
 
-bool isPositiveZero(float value) noexcept
-{
-    return bitsOf(value) == 0;
-}
-
 bool isSilent(const juce::dsp::AudioBlock<float>& block, int numChannels) noexcept
 {
     // An OR over the bits of a chunk of samples at a time, which the compiler vectorises; sound ends the scan at its

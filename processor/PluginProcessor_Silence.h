@@ -8,8 +8,6 @@
 
 namespace zundrel
 {
-bool isPositiveZero(float value) noexcept;
-
 // Whether the first `numChannels` channels of the block hold nothing but +0.
 bool isSilent(const juce::dsp::AudioBlock<float>& block, int numChannels) noexcept;
 } // namespace zundrel

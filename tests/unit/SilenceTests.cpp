@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <vector>
 
 // Silence costs next to nothing: once the chain has shown that a silent block leaves it exactly where it was, the
@@ -152,15 +153,14 @@ TEST(Silence, ReplayingKeepsTheChainsOutputAndMeterBitForBit)
 
 TEST(Silence, OnlyPositiveZeroIsSilence)
 {
-    EXPECT_TRUE(zundrel::isPositiveZero(0.0f));
-    EXPECT_FALSE(zundrel::isPositiveZero(-0.0f));
-    EXPECT_FALSE(zundrel::isPositiveZero(std::numeric_limits<float>::denorm_min()));
-
     juce::AudioBuffer<float> buffer(2, 64);
-    buffer.clear();
     juce::dsp::AudioBlock<float> block(buffer);
-    EXPECT_TRUE(zundrel::isSilent(block, 2));
-    buffer.setSample(1, 40, -0.0f);
-    EXPECT_FALSE(zundrel::isSilent(block, 2));
-    EXPECT_TRUE(zundrel::isSilent(block, 1)) << "only the input channels count";
+    for (float sound : {-0.0f, std::numeric_limits<float>::denorm_min()})
+    {
+        buffer.clear();
+        EXPECT_TRUE(zundrel::isSilent(block, 2));
+        buffer.setSample(1, 40, sound);
+        EXPECT_FALSE(zundrel::isSilent(block, 2)) << sound;
+        EXPECT_TRUE(zundrel::isSilent(block, 1)) << "only the input channels count";
+    }
 }
