@@ -130,6 +130,7 @@ void FilePlayback::render(float* left, float* right, int numFrames) noexcept
         if (!playing.load() || written == numFrames)
             break;
 
+        deliveringGeneration = chunk.generation;
         const int frames = std::min(numFrames - written, chunk.frames - frontOffset);
         std::memcpy(left + written, chunk.left.data() + frontOffset, sizeof(float) * static_cast<std::size_t>(frames));
         std::memcpy(right + written, chunk.right.data() + frontOffset,
@@ -157,6 +158,10 @@ void FilePlayback::render(float* left, float* right, int numFrames) noexcept
 
     if (written < numFrames)
     {
+        // Still playing a generation that had begun to arrive, with nothing queued: the reading thread has fallen
+        // behind. The wait for a new file's or a seek's first chunk is not counted.
+        if (playing.load() && deliveringGeneration == generation.load())
+            framesMissed.fetch_add(numFrames - written);
         const auto rest = sizeof(float) * static_cast<std::size_t>(numFrames - written);
         std::memset(left + written, 0, rest);
         std::memset(right + written, 0, rest);

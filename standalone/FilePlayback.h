@@ -22,7 +22,8 @@ class FilePlayback : private juce::TimeSliceClient
 {
 public:
     static constexpr int chunkFrames = 512;
-    static constexpr int queuedChunks = 64; // about 0.7 s at 48 kHz
+    // About 5.5 s at 48 kHz: enough to ride out a reading thread that a busy machine leaves waiting for seconds.
+    static constexpr int queuedChunks = 512;
 
     // The reading thread is the caller's, so that several players can share one; it need not be running yet.
     explicit FilePlayback(juce::TimeSliceThread& readingThread);
@@ -48,6 +49,8 @@ public:
     juce::int64 getPosition() const noexcept { return position.load(); }
     // True once after the end of a file that does not loop has been played.
     bool takeEndReached() noexcept { return endReached.exchange(false); }
+    // The frames played as silence since the last call because the reading thread had fallen behind.
+    juce::int64 takeFramesMissed() noexcept { return framesMissed.exchange(0); }
 
     // Audio thread: the next numFrames frames into left and right; silence while paused, without a file, and where
     // the reading thread has fallen behind.
@@ -81,13 +84,15 @@ private:
     std::atomic<bool> playing{false};
     std::atomic<bool> looping{true};
     std::atomic<bool> endReached{false};
+    std::atomic<juce::int64> framesMissed{0};
     std::atomic<juce::int64> position{0};
     std::atomic<juce::int64> lengthFrames{0};
     std::atomic<double> fileRate{0.0};
     std::atomic<double> framesPerDeviceFrame{1.0}; // file frames per device frame
 
-    // The audio thread's place in the chunk at the front of the queue.
+    // The audio thread's place in the chunk at the front of the queue, and the generation it last played from.
     int frontOffset = 0;
+    std::uint32_t deliveringGeneration = 0;
 
     // Shared by the message thread and the reading thread.
     std::mutex producerLock;

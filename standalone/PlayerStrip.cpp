@@ -257,6 +257,8 @@ void PlayerStrip::showMessage(const juce::String& text)
     message = text;
     messageShownAt = juce::Time::getMillisecondCounter();
     positionBar->repaint();
+    if (onMessage)
+        onMessage(text);
 }
 
 void PlayerStrip::chooseFile()
@@ -299,8 +301,11 @@ void PlayerStrip::refresh()
 
 void PlayerStrip::timerCallback()
 {
-    if (session.getPlayback().takeEndReached())
-        session.getPlayback().stop();
+    auto& playback = session.getPlayback();
+    if (playback.takeEndReached())
+        playback.stop();
+    if (playback.takeFramesMissed() > 0)
+        showMessage("Playback fell behind: the file was not read in time, so a moment of silence was played");
     if (message.isNotEmpty() && juce::Time::getMillisecondCounter() - messageShownAt > messageMs)
         message.clear();
     refresh();

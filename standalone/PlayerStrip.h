@@ -25,6 +25,8 @@ public:
     void showMessage(const juce::String& text);
     juce::String getMessage() const { return message; }
 
+    // Called with every message the strip shows.
+    std::function<void(const juce::String&)> onMessage;
     // Called when the source changes, so that the window can show or hide the feedback warning.
     std::function<void()> onSourceChanged;
 

@@ -52,13 +52,14 @@ public:
         window = std::make_unique<PlayerWindow>(*session, settings);
         window->setVisible(true);
 
+        // The strip's messages go to stderr too, where a terminal or a log sees them.
+        window->getStrip().onMessage = [](const juce::String& text) { std::cerr << "Zundrel: " << text << "\n"; };
+
         // A file named on the command line plays at once, looping. One that cannot be read leaves its message in the
         // strip and on stderr, and the file remembered from the last run plays instead.
         if (const auto file = fileArgument(getCommandLineParameterArray()))
         {
-            auto& strip = window->getStrip();
-            if (!strip.openFile(*file))
-                std::cerr << "Zundrel: " << strip.getMessage() << "\n";
+            window->getStrip().openFile(*file);
             if (session->getPlayback().hasFile())
             {
                 session->setSource(Source::file);

@@ -11,6 +11,7 @@
 #include <FLAC/stream_encoder.h>
 #include <samplerate.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -283,6 +284,53 @@ TEST(PlayerFiles, RefusesWhatItCannotPlayAndSaysWhy)
         EXPECT_TRUE(error.contains(file.getFileName())) << error;
     }
     folder.deleteRecursively();
+}
+
+// Silence played while the queue is dry is counted as missed only once the current file or seek has begun to arrive;
+// the wait for its first chunk, a pause and the end of a file that does not loop are not misses.
+TEST(PlayerPlayback, CountsTheSilencePlayedWhileTheReaderIsBehind)
+{
+    juce::TimeSliceThread reader{"player test reader"};
+    standalone::FilePlayback playback{reader};
+    std::vector<float> left(4096), right(4096);
+    const auto render = [&](int frames) { playback.render(left.data(), right.data(), frames); };
+
+    playback.prepare(44100.0);
+    playback.setFile(zundrel::test::openOrFail(demoClip()));
+    playback.play();
+    render(512);
+    EXPECT_EQ(playback.takeFramesMissed(), 0) << "waiting for the first chunk";
+
+    reader.startThread();
+    while (playback.framesReady() < 4096)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    reader.stopThread(5000);
+    while (playback.framesReady() >= 700)
+        render(700);
+    const int ready = playback.framesReady();
+    render(1000);
+    EXPECT_EQ(playback.takeFramesMissed(), 1000 - ready);
+    EXPECT_TRUE(std::all_of(left.begin() + ready, left.begin() + 1000, [](float x) { return x == 0.0f; }));
+    EXPECT_EQ(playback.takeFramesMissed(), 0) << "taken once";
+
+    playback.pause();
+    render(512);
+    EXPECT_EQ(playback.takeFramesMissed(), 0) << "paused";
+
+    playback.play();
+    playback.seek(1000);
+    render(512);
+    EXPECT_EQ(playback.takeFramesMissed(), 0) << "waiting for the seek's first chunk";
+
+    playback.setLooping(false);
+    playback.seek(264600 - 700);
+    reader.startThread();
+    while (playback.framesReady() < 700)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    render(1024);
+    EXPECT_FALSE(playback.isPlaying());
+    EXPECT_EQ(playback.takeFramesMissed(), 0) << "the file's end";
+    reader.stopThread(5000);
 }
 
 // A refused file leaves its reason in the strip, and the file that was playing goes on playing.

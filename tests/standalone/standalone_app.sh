@@ -79,16 +79,32 @@ stop_app() {
 record() {
     jack_rec -f "$1" -d "$2" -b 32 Zundrel:out_1 Zundrel:out_2 >/dev/null
 }
+# Records SECONDS of the app's output and compares it with the looped render. The app plays silence and says so when
+# its file reader falls behind, which a busy machine can cause; a recording spoilt that way is made again, up to three
+# times. Any other difference fails at once.
+record_and_compare() {
+    local file=$1 seconds=$2 behind_before
+    for attempt in 1 2 3; do
+        behind_before=$(grep -c "Playback fell behind" "$work/app.err" || true)
+        record "$file" "$seconds"
+        sleep 0.5 # the strip reports on its timer
+        "$python" "$here/standalone_audio.py" compare "$file" "$work/reference.wav" "$demo" && return 0
+        [ "$(grep -c "Playback fell behind" "$work/app.err" || true)" -gt "$behind_before" ] ||
+            { echo "FAIL: the recording differs from the render and the app reported no fault of the machine"; exit 1; }
+        echo "note: the app's file reader fell behind during recording $attempt (the machine was busy); recording again"
+    done
+    echo "FAIL: the app's file reader fell behind in each of three recordings"
+    exit 1
+}
 
 # 1. The clip as the argument, editor at 100 %. Recorded after the first loop, when the effect has settled.
 set_editor_size 1
 start_app "$demo"
 sleep 7
-record "$work/recorded.wav" 4
+record_and_compare "$work/recorded.wav" 4
 screenshot "$shots/standalone-100.png"
 sleep 3 # the app's settings are written a few seconds after a change
 stop_app
-"$python" "$here/standalone_audio.py" compare "$work/recorded.wav" "$work/reference.wav" "$demo"
 
 # 2. A file that is not audio as the argument, editor at 50 %: a message, and the remembered clip plays.
 echo "These are liner notes, not audio." >"$work/notes.wav"
@@ -99,8 +115,7 @@ screenshot "$shots/standalone-50-refused-file.png"
 grep -q "notes.wav is not a WAV, AIFF or FLAC file" "$work/app.err" ||
     { cat "$work/app.err"; echo "FAIL: no message about the file that is not audio"; exit 1; }
 sleep 5
-record "$work/recorded-after-refusal.wav" 3
+record_and_compare "$work/recorded-after-refusal.wav" 3
 kill -0 "$app_pid" || { echo "FAIL: the app did not keep running"; exit 1; }
 stop_app
-"$python" "$here/standalone_audio.py" compare "$work/recorded-after-refusal.wav" "$work/reference.wav" "$demo"
 echo "PASS"
