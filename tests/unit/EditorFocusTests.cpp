@@ -40,6 +40,21 @@ bool tabTo(Editor& e, juce::Component& target)
     return eventuallyFocused(target);
 }
 
+// Presses Shift-Tab with nothing but the editor focused until target has the focus; false if a press is not used, or
+// if target never gets the focus or another control does. As in tabTo, a late focus event of the window system may hand
+// the focus back to the editor after a press; the press is then made again, from nothing focused as before.
+bool shiftTabFromNothingTo(Editor& e, juce::Component& target)
+{
+    for (int i = 0; i < 5 && e.hasKeyboardFocus(false); ++i)
+    {
+        if (!press(e, juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier))
+            return false;
+        if (eventuallyFocused(target))
+            return true;
+    }
+    return false;
+}
+
 double positionOf(juce::Slider& knob)
 {
     return knob.valueToProportionOfLength(knob.getValue());
@@ -120,8 +135,7 @@ TEST_P(EditorFocus, ShiftTabFromNothingFocusedStartsAtTheLastControl)
 {
     ShownEditor e(GetParam());
     ASSERT_TRUE(e->hasKeyboardFocus(false)) << "the editor holds the keyboard, no control";
-    EXPECT_TRUE(press(*e, juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier));
-    EXPECT_TRUE(eventuallyFocused(Access::knob(*e, Knob::mix)));
+    EXPECT_TRUE(shiftTabFromNothingTo(*e, Access::knob(*e, Knob::mix)));
     EXPECT_FALSE(press(*e, 'a')) << "other keys are left for the host";
 }
 
