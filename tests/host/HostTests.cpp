@@ -10,11 +10,15 @@
 #include "tests/support/TemporaryHome.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
+
+#include <execinfo.h>
+#include <unistd.h>
 
 namespace
 {
@@ -821,6 +825,28 @@ TEST_P(HostedBinary, EditorChangesSizeFromItsSettingsMenu)
 INSTANTIATE_TEST_SUITE_P(Formats, HostedBinary, ::testing::Values("LV2", "VST3"),
                          [](const auto& info) { return std::string(info.param); });
 
+// A crash prints the crashing thread's stack (module and offset of each frame) before the signal ends the run as it
+// would have, so that a log tells the plug-in's code from a host library's.
+void printStackAndDie(int signal)
+{
+    constexpr char header[] = "zundrel_host_tests: fatal signal; the crashing thread's stack:\n";
+    [[maybe_unused]] const auto written = write(STDERR_FILENO, header, sizeof header - 1);
+    void* frames[64];
+    backtrace_symbols_fd(frames, backtrace(frames, 64), STDERR_FILENO);
+    std::raise(signal); // the handler was reset on entry
+}
+
+void printStackOnCrash()
+{
+    void* warmUp[1];
+    backtrace(warmUp, 1); // loads the unwinder now rather than inside the handler
+    struct sigaction action = {};
+    action.sa_handler = printStackAndDie;
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
+        sigaction(signal, &action, nullptr);
+}
+
 juce::String argumentAfter(const juce::StringArray& args, const juce::String& flag)
 {
     const int index = args.indexOf(flag);
@@ -830,6 +856,7 @@ juce::String argumentAfter(const juce::StringArray& args, const juce::String& fl
 
 int main(int argc, char** argv)
 {
+    printStackOnCrash();
     ::testing::InitGoogleTest(&argc, argv);
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
