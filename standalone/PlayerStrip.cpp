@@ -23,6 +23,8 @@ const juce::Colour warningColour{0xFFFF6A4D};
 
 constexpr int refreshHz = 30;
 constexpr juce::uint32 messageMs = 6000;
+// However long the reading thread stays behind, its silence is reported at most once a second.
+constexpr juce::uint32 dropoutReportMs = 1000;
 constexpr int gap = 4;
 
 juce::Font displayFont(float size)
@@ -304,8 +306,14 @@ void PlayerStrip::timerCallback()
     auto& playback = session.getPlayback();
     if (playback.takeEndReached())
         playback.stop();
-    if (playback.takeFramesMissed() > 0)
+    unreportedMissedFrames += playback.takeFramesMissed();
+    const auto now = juce::Time::getMillisecondCounter();
+    if (unreportedMissedFrames > 0 && now - dropoutReportedAt >= dropoutReportMs)
+    {
         showMessage("Playback fell behind: the file was not read in time, so a moment of silence was played");
+        unreportedMissedFrames = 0;
+        dropoutReportedAt = now;
+    }
     if (message.isNotEmpty() && juce::Time::getMillisecondCounter() - messageShownAt > messageMs)
         message.clear();
     refresh();

@@ -51,5 +51,7 @@ private:
     std::unique_ptr<juce::FileChooser> chooser;
     juce::String message;
     juce::uint32 messageShownAt = 0;
+    juce::int64 unreportedMissedFrames = 0;
+    juce::uint32 dropoutReportedAt = 0;
 };
 } // namespace zundrel::standalone

@@ -87,7 +87,7 @@ record_and_compare() {
     for attempt in 1 2 3; do
         behind_before=$(grep -c "Playback fell behind" "$work/app.err" || true)
         record "$file" "$seconds"
-        sleep 0.5 # the strip reports on its timer
+        sleep 1.5 # the strip reports silence it played within a second
         "$python" "$here/standalone_audio.py" compare "$file" "$work/reference.wav" "$demo" && return 0
         [ "$(grep -c "Playback fell behind" "$work/app.err" || true)" -gt "$behind_before" ] ||
             { echo "FAIL: the recording differs from the render and the app reported no fault of the machine"; exit 1; }
