@@ -26,6 +26,20 @@ inline std::unique_ptr<juce::AudioFormatReader> openOrFail(const juce::File& fil
     return reader;
 }
 
+// Waits for the playback's reading thread (which a loaded machine may delay) to queue `frames` frames; false if it has
+// not within 20 s.
+inline bool waitForFrames(const standalone::FilePlayback& playback, int frames)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (playback.framesReady() < frames)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
 // The Standalone app's source chain without a device: a file through the playback's queue and the audio callback into
 // the processor, pulled block by block as a device pulls it.
 struct PlayerChain
@@ -47,26 +61,14 @@ struct PlayerChain
 
     ~PlayerChain() { thread.stopThread(5000); }
 
-    // Waits for the reading thread (which a loaded machine may delay), so that nothing is lost to an underrun.
-    bool waitForFrames(int frames)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (playback.framesReady() < frames)
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return true;
-    }
-
     juce::AudioBuffer<float> pull(int frames)
     {
         juce::AudioBuffer<float> out(2, frames);
         for (int position = 0; position < frames; position += blockSize)
         {
             const int n = std::min(blockSize, frames - position);
-            EXPECT_TRUE(waitForFrames(n)) << "the reading thread fell behind at frame " << position;
+            // Waits for the reading thread, so that nothing is lost to an underrun.
+            EXPECT_TRUE(waitForFrames(playback, n)) << "the reading thread fell behind at frame " << position;
             float* outputs[] = {out.getWritePointer(0, position), out.getWritePointer(1, position)};
             audio.process(nullptr, 0, outputs, 2, n);
         }

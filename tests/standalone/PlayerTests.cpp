@@ -294,13 +294,6 @@ TEST(PlayerPlayback, CountsTheSilencePlayedWhileTheReaderIsBehind)
     standalone::FilePlayback playback{reader};
     std::vector<float> left(4096), right(4096);
     const auto render = [&](int frames) { playback.render(left.data(), right.data(), frames); };
-    const auto waitForFrames = [&](int frames)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (playback.framesReady() < frames && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return playback.framesReady() >= frames;
-    };
 
     playback.prepare(44100.0);
     playback.setFile(zundrel::test::openOrFail(demoClip()));
@@ -309,7 +302,7 @@ TEST(PlayerPlayback, CountsTheSilencePlayedWhileTheReaderIsBehind)
     EXPECT_EQ(playback.takeFramesMissed(), 0) << "waiting for the first chunk";
 
     reader.startThread();
-    ASSERT_TRUE(waitForFrames(4096));
+    ASSERT_TRUE(zundrel::test::waitForFrames(playback, 4096));
     reader.stopThread(5000);
     while (playback.framesReady() >= 700)
         render(700);
@@ -331,7 +324,7 @@ TEST(PlayerPlayback, CountsTheSilencePlayedWhileTheReaderIsBehind)
     playback.setLooping(false);
     playback.seek(264600 - 700);
     reader.startThread();
-    ASSERT_TRUE(waitForFrames(700));
+    ASSERT_TRUE(zundrel::test::waitForFrames(playback, 700));
     render(1024);
     EXPECT_FALSE(playback.isPlaying());
     EXPECT_EQ(playback.takeFramesMissed(), 0) << "the file's end";
