@@ -22,7 +22,7 @@ TEST(RealTime, PlayerCallbackNeverAllocates)
         SCOPED_TRACE(deviceRate);
         PlayerChain chain(deviceRate, zundrel::test::demoClip(), true, 2);
         auto& playback = chain.playback;
-        ASSERT_TRUE(chain.waitForFrames(PlayerChain::blockSize));
+        ASSERT_TRUE(zundrel::test::waitForFrames(playback, PlayerChain::blockSize));
 
         std::atomic<bool> stop{false};
         std::atomic<long> allocations{0};
