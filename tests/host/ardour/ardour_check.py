@@ -116,20 +116,33 @@ class Ardour:
 
     def run(self, name, script, retries=2, **variables):
         """One run of a script; a run that Ardour's own fault cut short (see crash_owner) is repeated up to
-        `retries` times, and each such fault is reported."""
-        for attempt in range(retries + 1):
-            code, last, text = self.attempt(name if attempt == 0 else f"{name}-again{attempt}", script, **variables)
-            owner = crash_owner(text) if code != 0 else None
-            silent = silent_exports(text, self.work)
-            if attempt == retries or not (owner == "Ardour" and last not in ("close", "closed") or silent):
-                return code, last, text
-            if silent:
-                print(f"HOST_FAULT {name}: Ardour exported silence from the master bus for {', '.join(silent)}, "
-                      "while its bounce of the same track in the same run holds the signal; run again")
-            else:
-                print(f"HOST_FAULT {name}: Ardour crashed in its own code in stage '{last}' (stack in the log); "
-                      "run again")
-        return code, last, text
+        `retries` times, and each such fault is reported. A repeated run starts from the session as it was before the
+        first: a failed run may have saved it with its own steps done (a plug-in inserted, say)."""
+        session = Path(variables["SESSION_DIR"]) if "SESSION_DIR" in variables else None
+        kept = self.work / "session-before-run"
+        shutil.rmtree(kept, ignore_errors=True)
+        if retries and session is not None and session.exists():
+            shutil.copytree(session, kept, symlinks=True)
+        try:
+            for attempt in range(retries + 1):
+                if attempt and session is not None:
+                    shutil.rmtree(session, ignore_errors=True)
+                    if kept.exists():
+                        shutil.copytree(kept, session, symlinks=True)
+                code, last, text = self.attempt(name if attempt == 0 else f"{name}-again{attempt}", script,
+                                                **variables)
+                owner = crash_owner(text) if code != 0 else None
+                silent = silent_exports(text, self.work)
+                if attempt == retries or not (owner == "Ardour" and last not in ("close", "closed") or silent):
+                    return code, last, text
+                if silent:
+                    print(f"HOST_FAULT {name}: Ardour exported silence from the master bus for {', '.join(silent)}, "
+                          "while its bounce of the same track in the same run holds the signal; run again")
+                else:
+                    print(f"HOST_FAULT {name}: Ardour crashed in its own code in stage '{last}' (stack in the log); "
+                          "run again")
+        finally:
+            shutil.rmtree(kept, ignore_errors=True)
 
     def attempt(self, name, script, **variables):
         log = self.work / "logs" / f"{name}.log"
