@@ -10,6 +10,7 @@
 #include "tests/support/TemporaryHome.h"
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -474,6 +475,28 @@ TEST_P(HostedBinary, MalformedStateChangesNothing)
     plugin.releaseResources();
 }
 
+// Closes a hosted editor's window and deletes the editor. JUCE's embedding of a plug-in's window (XEmbedComponent, in
+// its LV2 and VST3 hosting) posts callbacks to itself from window-system events and does not cancel them when it is
+// deleted, so a host that deletes the editor while one is queued runs it on freed memory. The events of the closing
+// window arrive within a few milliseconds, also from the plug-in's side; they are handled first, and the callbacks
+// they posted run, in two rounds, while the editor still exists.
+void closeEditor(juce::DocumentWindow& window, std::unique_ptr<juce::AudioProcessorEditor>& editor)
+{
+    window.setVisible(false);
+    window.clearContentComponent();
+    auto& messages = *juce::MessageManager::getInstance();
+    messages.runDispatchLoopUntil(50);
+    for (int round = 0; round < 2; ++round)
+    {
+        auto reached = std::make_shared<std::atomic<bool>>(false);
+        juce::MessageManager::callAsync([reached] { reached->store(true); });
+        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+        while (!reached->load() && juce::Time::getMillisecondCounter() < deadline)
+            messages.runDispatchLoopUntil(5);
+    }
+    editor.reset();
+}
+
 TEST_P(HostedBinary, EditorOpensInAWindow)
 {
     if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
@@ -495,9 +518,7 @@ TEST_P(HostedBinary, EditorOpensInAWindow)
     EXPECT_GT(editor->getWidth(), 0);
     EXPECT_GT(editor->getHeight(), 0);
 
-    window.setVisible(false);
-    window.clearContentComponent();
-    editor.reset();
+    closeEditor(window, editor);
 }
 
 juce::Image toImage(const zundrel::hosttest::WindowPicture& picture)
@@ -583,9 +604,7 @@ void showEditor(juce::AudioPluginInstance& plugin, int milliseconds,
     window.setVisible(true);
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
     check(*editor, window);
-    window.setVisible(false);
-    window.clearContentComponent();
-    editor.reset();
+    closeEditor(window, editor);
 }
 
 bool hasDisplay()
