@@ -80,12 +80,13 @@ template <class Arch>
     return xsimd::tanh(x);
 }
 
+// The H curve's tangent argument, (2 sin (0.2 s) + 1) hDrive s. 2 sin (0.2 s) + 1 cancels near s = -2.618, which
+// magnifies the last-place error of a single-precision sine; where a lane of the batch comes near there the sine is
+// rounded from double precision, as a correctly rounded sine would be.
 template <class Arch>
-[[gnu::always_inline]] inline FloatBatch<Arch> hCurve(const StyleParams& p, FloatBatch<Arch> s) noexcept
+[[gnu::always_inline]] inline FloatBatch<Arch> hArgument(const StyleParams& p, FloatBatch<Arch> s) noexcept
 {
     using F = FloatBatch<Arch>;
-    // 2 sin (0.2 s) + 1 cancels near s = -2.618, which magnifies the last-place error of a single-precision sine;
-    // where a lane comes near there the sine is rounded from double precision, as a correctly rounded sine would be.
     const auto x = F(0.2f) * s;
     F sine;
     if (xsimd::any(s < F(-1.5f)))
@@ -97,16 +98,31 @@ template <class Arch>
     {
         sine = sineOf(x);
     }
-    const auto arg = (F(2.0f) * sine + F(1.0f)) * F(p.hDrive) * s;
-    return F(0.844f) * s + F(0.16f) * tanhOf<Arch>(arg);
+    return (F(2.0f) * sine + F(1.0f)) * F(p.hDrive) * s;
+}
+
+// The H curve from s and the hyperbolic tangent of its argument.
+template <class Arch>
+[[gnu::always_inline]] inline FloatBatch<Arch> hFromTangent(FloatBatch<Arch> s, FloatBatch<Arch> t) noexcept
+{
+    using F = FloatBatch<Arch>;
+    return F(0.844f) * s + F(0.16f) * t;
 }
 
 template <class Arch>
-[[gnu::always_inline]] inline FloatBatch<Arch> wCurve(const StyleParams& p, FloatBatch<Arch> s) noexcept
+[[gnu::always_inline]] inline FloatBatch<Arch> hCurve(const StyleParams& p, FloatBatch<Arch> s) noexcept
+{
+    return hFromTangent<Arch>(s, tanhOf<Arch>(hArgument<Arch>(p, s)));
+}
+
+// The W curve from s and the hyperbolic tangent of wDrive s.
+template <class Arch>
+[[gnu::always_inline]] inline FloatBatch<Arch> wFromTangent(const StyleParams& p, FloatBatch<Arch> s,
+                                                            FloatBatch<Arch> t) noexcept
 {
     using F = FloatBatch<Arch>;
     using D = DoubleBatch<Arch>;
-    const auto bend = F(0.0314159f) * tanhOf<Arch>(F(p.wDrive) * s);
+    const auto bend = F(0.0314159f) * t;
     const auto [sLow, sHigh] = widen<Arch>(s);
     const auto [bLow, bHigh] = widen<Arch>(bend);
     const auto inner = narrow<Arch>(sLow + D(pi) * bLow, sHigh + D(pi) * bHigh);
@@ -114,6 +130,16 @@ template <class Arch>
     return narrow<Arch>(D(p.wGain) * iLow, D(p.wGain) * iHigh);
 }
 
+template <class Arch>
+[[gnu::always_inline]] inline FloatBatch<Arch> wCurve(const StyleParams& p, FloatBatch<Arch> s) noexcept
+{
+    using F = FloatBatch<Arch>;
+    return wFromTangent<Arch>(p, s, tanhOf<Arch>(F(p.wDrive) * s));
+}
+
+// W for positive s, H otherwise. A batch of both signs takes one tangent of the two curves' arguments, each lane
+// the one its sign picks: the tangent is evaluated lane by lane, so every lane gets what a tangent of its own
+// curve's argument gives, and H's sine is still chosen over the whole batch, as hCurve chooses it.
 template <class Arch>
 [[gnu::always_inline]] inline FloatBatch<Arch> radiantCurve(const StyleParams& p, FloatBatch<Arch> s) noexcept
 {
@@ -123,7 +149,9 @@ template <class Arch>
         return F(p.hScale) * wCurve<Arch>(p, s);
     if (xsimd::none(positive))
         return F(p.hScale) * hCurve<Arch>(p, s);
-    return xsimd::select(positive, F(p.hScale) * wCurve<Arch>(p, s), F(p.hScale) * hCurve<Arch>(p, s));
+    const auto t = tanhOf<Arch>(xsimd::select(positive, F(p.wDrive) * s, hArgument<Arch>(p, s)));
+    return xsimd::select(positive, F(p.hScale) * wFromTangent<Arch>(p, s, t),
+                         F(p.hScale) * hFromTangent<Arch>(s, t));
 }
 
 template <class Arch>

@@ -178,6 +178,34 @@ TEST(Styles, KernelTranscendentalsAreTheLibrarysBitForBit)
     expectSameBitsAsLibrary<F>(
         values, [](F x) { return kernel::tanhOf<xsimd::sse2>(x); }, [](F x) { return xsimd::tanh(x); });
 }
+
+// "Radiant Curve" takes one tangent for a batch of both signs: every lane as the W curve (s > 0) or the H curve
+// (otherwise) of its own gives it, for every drive, in windows that mix signs, zeros of both signs, NaN, infinities,
+// lanes below -1.5 (H's double-precision sine) and arguments beyond the tangent's shortcut at 10.
+TEST(Styles, RadiantCurveOfBothSignsIsEachCurvesBitForBit)
+{
+    using F = xsimd::batch<float, xsimd::sse2>;
+    auto values = specialValues<float>();
+    for (float v : {0.01f, 0.3f, 1.2f, 1.6f, 2.618f, 3.5f, 40.0f})
+        values.insert(values.end(), {v, -v, -v, v});
+    const auto inputs = testInputs();
+    for (std::size_t i = 0; i < inputs.size(); i += 7)
+        values.insert(values.end(), {inputs[i], -inputs[inputs.size() - 1 - i]});
+
+    // Which NaN comes out depends on operand order, as everywhere in the engine; any NaN counts as the same.
+    const auto anyNaN = [](F v) { return xsimd::select(xsimd::isnan(v), F(std::nanf("")), v); };
+    for (auto g : inputGains)
+    {
+        const auto p = makeStyleParams(0, styleDrive(0, g));
+        expectSameBitsAsLibrary<F>(
+            values, [&](F s) { return anyNaN(kernel::radiantCurve<xsimd::sse2>(p, s)); },
+            [&](F s)
+            {
+                return anyNaN(xsimd::select(s > F(0.0f), F(p.hScale) * kernel::wCurve<xsimd::sse2>(p, s),
+                                            F(p.hScale) * kernel::hCurve<xsimd::sse2>(p, s)));
+            });
+    }
+}
 #endif
 
 // The engine's curves against the double-precision evaluation. The engine rounds to single precision in the places
