@@ -150,8 +150,7 @@ template <class Arch>
     if (xsimd::none(positive))
         return F(p.hScale) * hCurve<Arch>(p, s);
     const auto t = tanhOf<Arch>(xsimd::select(positive, F(p.wDrive) * s, hArgument<Arch>(p, s)));
-    return xsimd::select(positive, F(p.hScale) * wFromTangent<Arch>(p, s, t),
-                         F(p.hScale) * hFromTangent<Arch>(s, t));
+    return xsimd::select(positive, F(p.hScale) * wFromTangent<Arch>(p, s, t), F(p.hScale) * hFromTangent<Arch>(s, t));
 }
 
 template <class Arch>
