@@ -95,7 +95,7 @@ BandFilterPass::BandFilterPass(StateVariableFilter& low, StateVariableFilter& hi
     h = _mm_setr_ps(lowPass.h, lowPass.h, highPass.h, highPass.h);
     s1 = rightS1 = _mm_setr_ps(lowPass.s1[0], lowPass.s1[1], highPass.s1[0], highPass.s1[1]);
     s2 = rightS2 = _mm_setr_ps(lowPass.s2[0], lowPass.s2[1], highPass.s2[0], highPass.s2[1]);
-    lowPassOut = _mm_setzero_ps();
+    lowPassOut = lowPassOutBefore = _mm_setzero_ps();
 }
 
 void BandFilterPass::feed(int start, int numFrames) noexcept
@@ -105,32 +105,36 @@ void BandFilterPass::feed(int start, int numFrames) noexcept
         return;
 
     const Lanes c{g, gR, h};
-    __m128 states1 = s1, states2 = s2, yLP = lowPassOut;
+    __m128 states1 = s1, states2 = s2, yLP = lowPassOut, yLPBefore = lowPassOutBefore;
+    const int end = start + numFrames;
     int from = start;
 
-    // Frame 0 enters the low-pass only: the high-pass lanes keep their states.
-    if (start == 0)
+    // Frames 0 and 1 enter the low-pass only: the high-pass lanes keep their states until frame 0's low-pass output
+    // reaches them.
+    for (; from < std::min(end, 2); ++from)
     {
         __m128 yHP;
-        const __m128 frame = stereo ? bandsteps::loadFrame<Target, true>(inLeft, inRight, 0)
-                                    : bandsteps::loadFrame<Target, false>(inLeft, nullptr, 0);
+        const __m128 frame = stereo ? bandsteps::loadFrame<Target, true>(inLeft, inRight, from)
+                                    : bandsteps::loadFrame<Target, false>(inLeft, nullptr, from);
+        const __m128 high1 = states1, high2 = states2;
+        yLPBefore = yLP;
         bandsteps::step<Target>(c, frame, states1, states2, yLP, yHP);
-        states1 = lowFromHighFrom(states1, s1);
-        states2 = lowFromHighFrom(states2, s2);
-        from = 1;
+        states1 = lowFromHighFrom(states1, high1);
+        states2 = lowFromHighFrom(states2, high2);
     }
 
     if (stereo)
-        bandsteps::feedFrames<Target, true>(c, states1, states2, yLP, inLeft, inRight, outLeft, outRight, from,
-                                            start + numFrames);
+        bandsteps::feedFrames<Target, true>(c, states1, states2, yLP, yLPBefore, inLeft, inRight, outLeft, outRight,
+                                            from, end);
     else
-        bandsteps::feedFrames<Target, false>(c, states1, states2, yLP, inLeft, nullptr, outLeft, nullptr, from,
-                                             start + numFrames);
+        bandsteps::feedFrames<Target, false>(c, states1, states2, yLP, yLPBefore, inLeft, nullptr, outLeft, nullptr,
+                                             from, end);
 
     s1 = states1;
     s2 = states2;
     lowPassOut = yLP;
-    fed = start + numFrames;
+    lowPassOutBefore = yLPBefore;
+    fed = end;
 }
 
 void BandFilterPass::finish() noexcept
@@ -138,16 +142,23 @@ void BandFilterPass::finish() noexcept
     if (fed == 0)
         return;
 
-    // The last low-pass output through the high-pass: the low-pass lanes keep their states.
+    // The last two low-pass outputs (one, after a single frame) through the high-pass: the low-pass lanes keep their
+    // states.
     const __m128 keep1 = s1, keep2 = s2;
-    __m128 yLP, yHP;
-    bandsteps::step<Target>(Lanes{g, gR, h}, _mm_movelh_ps(_mm_setzero_ps(), lowPassOut), s1, s2, yLP, yHP);
+    const auto highPassStep = [&](__m128 lowPassOutput, int frame)
+    {
+        __m128 yLP, yHP;
+        bandsteps::step<Target>(Lanes{g, gR, h}, _mm_movelh_ps(_mm_setzero_ps(), lowPassOutput), s1, s2, yLP, yHP);
+        if (stereo)
+            bandsteps::storeBand<Target, true>(yHP, outLeft, outRight, frame);
+        else
+            bandsteps::storeBand<Target, false>(yHP, outLeft, nullptr, frame);
+    };
+    if (fed >= 2)
+        highPassStep(lowPassOutBefore, fed - 2);
+    highPassStep(lowPassOut, fed - 1);
     s1 = lowFromHighFrom(keep1, s1);
     s2 = lowFromHighFrom(keep2, s2);
-    if (stereo)
-        bandsteps::storeBand<Target, true>(yHP, outLeft, outRight, fed - 1);
-    else
-        bandsteps::storeBand<Target, false>(yHP, outLeft, nullptr, fed - 1);
 
     if (!stereo)
     {

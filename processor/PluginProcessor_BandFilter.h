@@ -63,9 +63,9 @@ void filterBand(juce::dsp::StateVariableTPTFilter<float>& lowPass, juce::dsp::St
 
 #if defined(__x86_64__) || defined(_M_X64)
 // The band of one block, run in consecutive pieces so that a caller can put independent work between them: the
-// filters' recursion is bound by the latency of its chain and leaves most of the core idle. The high-pass runs one
-// frame behind the low-pass, so feeding frames up to n completes the output up to frame n - 1; finish() completes
-// the last frame and stores the filters' states. The output equals one filterBand call over the whole block.
+// filters' recursion is bound by the latency of its chain and leaves most of the core idle. The high-pass runs two
+// frames behind the low-pass, so feeding frames up to n completes the output up to frame n - 2; finish() completes
+// the last two frames and stores the filters' states. The output equals one filterBand call over the whole block.
 class BandFilterPass
 {
 public:
@@ -96,7 +96,9 @@ private:
     bool stereo;
     int fed = 0;
     __m128 g, gR, h;
-    __m128 s1, s2, lowPassOut;
+    __m128 s1, s2;
+    // The low-pass outputs of the last two frames fed, which the high-pass has still to take.
+    __m128 lowPassOut, lowPassOutBefore;
     // With one channel the right lanes run on silence; their states are put back at the end.
     __m128 rightS1, rightS2;
 };
@@ -116,22 +118,24 @@ void BandFilterPass::feedPieces(int end, Between&& between) noexcept
 template <class Target, int Width, bool Stereo, class Between>
 void BandFilterPass::feedPiecesOf(int end, Between& between) noexcept
 {
-    static_assert(Width % 2 == 0, "pieces are fed in two halves");
+    // Half a piece completes the band of the previous piece, two frames behind the low-pass.
+    static_assert(Width % 2 == 0 && Width / 2 >= 2, "pieces are fed in two halves of at least two frames");
     const bandsteps::Lanes c{g, gR, h};
-    __m128 states1 = s1, states2 = s2, yLP = lowPassOut;
+    __m128 states1 = s1, states2 = s2, yLP = lowPassOut, yLPBefore = lowPassOutBefore;
     int start = fed;
     for (; start + Width <= end; start += Width)
     {
-        bandsteps::feedFrames<Target, Stereo>(c, states1, states2, yLP, inLeft, inRight, outLeft, outRight, start,
-                                              start + Width / 2);
+        bandsteps::feedFrames<Target, Stereo>(c, states1, states2, yLP, yLPBefore, inLeft, inRight, outLeft, outRight,
+                                              start, start + Width / 2);
         between(start - Width, 0);
-        bandsteps::feedFrames<Target, Stereo>(c, states1, states2, yLP, inLeft, inRight, outLeft, outRight,
+        bandsteps::feedFrames<Target, Stereo>(c, states1, states2, yLP, yLPBefore, inLeft, inRight, outLeft, outRight,
                                               start + Width / 2, start + Width);
         between(start - Width, 1);
     }
     s1 = states1;
     s2 = states2;
     lowPassOut = yLP;
+    lowPassOutBefore = yLPBefore;
     fed = start;
 }
 #else

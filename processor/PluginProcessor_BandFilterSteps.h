@@ -51,16 +51,22 @@ template <class Target, bool Stereo>
         _mm_store_ss(right + i, _mm_shuffle_ps(yHP, yHP, _MM_SHUFFLE(3, 3, 3, 3)));
 }
 
-// Frames [from, to) into the low-pass, each with the previous frame's low-pass output into the high-pass.
+// Frames [from, to) into the low-pass, each with the low-pass output of the frame two before it into the high-pass;
+// `yLP` and `yLPBefore` hold the low-pass outputs of the last two frames fed. With a lag of one frame, the shuffle
+// that hands a low-pass output to the high-pass lanes sits in the chain from one step to the next; with two, it
+// works beside the chain, and each step waits on the recursion alone.
 template <class Target, bool Stereo>
-[[gnu::always_inline]] inline void feedFrames(const Lanes& c, __m128& s1, __m128& s2, __m128& yLP, const float* inL,
-                                              const float* inR, float* outL, float* outR, int from, int to) noexcept
+[[gnu::always_inline]] inline void feedFrames(const Lanes& c, __m128& s1, __m128& s2, __m128& yLP, __m128& yLPBefore,
+                                              const float* inL, const float* inR, float* outL, float* outR, int from,
+                                              int to) noexcept
 {
     __m128 yHP;
     for (int i = from; i < to; ++i)
     {
-        step<Target>(c, _mm_movelh_ps(loadFrame<Target, Stereo>(inL, inR, i), yLP), s1, s2, yLP, yHP);
-        storeBand<Target, Stereo>(yHP, outL, outR, i - 1);
+        const __m128 x = _mm_movelh_ps(loadFrame<Target, Stereo>(inL, inR, i), yLPBefore);
+        yLPBefore = yLP;
+        step<Target>(c, x, s1, s2, yLP, yHP);
+        storeBand<Target, Stereo>(yHP, outL, outR, i - 2);
     }
 }
 } // namespace zundrel::bandsteps
