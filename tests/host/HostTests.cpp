@@ -497,28 +497,41 @@ void closeEditor(juce::DocumentWindow& window, std::unique_ptr<juce::AudioProces
     editor.reset();
 }
 
+// Opens the plug-in's editor in a window as a host does, lets it run for a while, hands it to check, and closes it.
+void showEditor(juce::AudioPluginInstance& plugin, int milliseconds,
+                const std::function<void(juce::AudioProcessorEditor&, juce::DocumentWindow&)>& check)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor(plugin.createEditorIfNeeded());
+    ASSERT_NE(editor, nullptr);
+    juce::DocumentWindow window("Zundrel", juce::Colours::black, juce::DocumentWindow::closeButton, true);
+    window.setUsingNativeTitleBar(true);
+    window.setContentNonOwned(editor.get(), true);
+    window.setVisible(true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+    check(*editor, window);
+    closeEditor(window, editor);
+}
+
+bool hasDisplay()
+{
+    return juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isNotEmpty();
+}
+
 TEST_P(HostedBinary, EditorOpensInAWindow)
 {
-    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
+    if (!hasDisplay())
         GTEST_FAIL() << "needs a display: run under tests/with-xvfb.sh";
 
     auto hosted = load(GetParam());
     ASSERT_NE(hosted->instance, nullptr) << hosted->error;
     ASSERT_TRUE(hosted->instance->hasEditor());
-    std::unique_ptr<juce::AudioProcessorEditor> editor(hosted->instance->createEditorIfNeeded());
-    ASSERT_NE(editor, nullptr);
-
-    juce::DocumentWindow window("Zundrel", juce::Colours::black, juce::DocumentWindow::closeButton, true);
-    window.setUsingNativeTitleBar(true);
-    window.setContentNonOwned(editor.get(), true);
-    window.setVisible(true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(500);
-
-    EXPECT_TRUE(window.isShowing());
-    EXPECT_GT(editor->getWidth(), 0);
-    EXPECT_GT(editor->getHeight(), 0);
-
-    closeEditor(window, editor);
+    showEditor(*hosted->instance, 500,
+               [](juce::AudioProcessorEditor& editor, juce::DocumentWindow& window)
+               {
+                   EXPECT_TRUE(window.isShowing());
+                   EXPECT_GT(editor.getWidth(), 0);
+                   EXPECT_GT(editor.getHeight(), 0);
+               });
 }
 
 juce::Image toImage(const zundrel::hosttest::WindowPicture& picture)
@@ -591,26 +604,6 @@ private:
     std::atomic<int> blocks{0};
     std::thread thread;
 };
-
-// Opens the plug-in's editor in a window as a host does, lets it run for a while, hands it to check, and closes it.
-void showEditor(juce::AudioPluginInstance& plugin, int milliseconds,
-                const std::function<void(juce::AudioProcessorEditor&, juce::DocumentWindow&)>& check)
-{
-    std::unique_ptr<juce::AudioProcessorEditor> editor(plugin.createEditorIfNeeded());
-    ASSERT_NE(editor, nullptr);
-    juce::DocumentWindow window("Zundrel", juce::Colours::black, juce::DocumentWindow::closeButton, true);
-    window.setUsingNativeTitleBar(true);
-    window.setContentNonOwned(editor.get(), true);
-    window.setVisible(true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
-    check(*editor, window);
-    closeEditor(window, editor);
-}
-
-bool hasDisplay()
-{
-    return juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isNotEmpty();
-}
 
 TEST_P(HostedBinary, EditorOpensAndClosesTwentyTimesWhileAudioRuns)
 {
