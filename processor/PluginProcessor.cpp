@@ -215,21 +215,40 @@ void QmSaturationPluginAudioProcessor::refreshMirrors()
     refreshMirrors(zundrel::readParameters(parameterValues));
 }
 
+namespace
+{
+// Bitwise, so that -0 differs from +0 and a NaN equals itself.
+template <typename T>
+bool sameBits(const T& a, const T& b) noexcept
+{
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// A sequentially consistent store costs a full fence; the mirrors rarely change between blocks, so each is written
+// only when it holds another value.
+template <typename T>
+void storeIfChanged(std::atomic<T>& mirror, T value) noexcept
+{
+    if (!sameBits(mirror.load(std::memory_order_relaxed), value))
+        mirror.store(value);
+}
+} // namespace
+
 void QmSaturationPluginAudioProcessor::refreshMirrors(const zundrel::ParameterSnapshot& values)
 {
-    cachedFrequency.store(values.frequency);
-    cachedResonance.store(values.resonance);
-    cachedBandwidth.store(values.bandwidth);
-    cachedMix.store(values.mix);
-    cachedInputGain.store(values.inputGain);
-    cachedOutputGain.store(values.outputGain);
-    cachedBypass.store(values.bypass);
-    cachedToggleLeft.store(values.toggleLeft);
-    cachedToggleRight.store(values.toggleRight);
-    toggleLeftOn.store(cachedToggleLeft.load() > 0.5f);
-    cachedSaturationStyle.store(values.saturationStyle);
-    clipCurveSelector.store(cachedToggleRight.load() > 0.5f ? 0.0f : 1.0f);
-    clippingOn.store(values.clippingFlag > 0.5f);
+    storeIfChanged(cachedFrequency, values.frequency);
+    storeIfChanged(cachedResonance, values.resonance);
+    storeIfChanged(cachedBandwidth, values.bandwidth);
+    storeIfChanged(cachedMix, values.mix);
+    storeIfChanged(cachedInputGain, values.inputGain);
+    storeIfChanged(cachedOutputGain, values.outputGain);
+    storeIfChanged(cachedBypass, values.bypass);
+    storeIfChanged(cachedToggleLeft, values.toggleLeft);
+    storeIfChanged(cachedToggleRight, values.toggleRight);
+    storeIfChanged(toggleLeftOn, cachedToggleLeft.load() > 0.5f);
+    storeIfChanged(cachedSaturationStyle, values.saturationStyle);
+    storeIfChanged(clipCurveSelector, cachedToggleRight.load() > 0.5f ? 0.0f : 1.0f);
+    storeIfChanged(clippingOn, values.clippingFlag > 0.5f);
 }
 
 void QmSaturationPluginAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
@@ -302,7 +321,7 @@ void QmSaturationPluginAudioProcessor::updateFilterStageForBlock(bool jumpToTarg
         highPassFilter.reset();
     }
     lastRawFrequency = raw;
-    cachedFrequency.store(lowEdge);
+    storeIfChanged(cachedFrequency, lowEdge);
 
     const auto edges = zundrel::bandEdges(lowEdge, cachedBandwidth.load());
     const double filterRate = lastSampleRate * preparedFactor;
@@ -317,8 +336,12 @@ void QmSaturationPluginAudioProcessor::armStyleCrossfade()
     const int steps = zundrel::rampSteps(zundrel::rampSecondsFor(oversamplingFactor.load()).style, lastSampleRate);
     zundrel::armStyleCrossfade({styleRamp, lastStyle, previousStyle}, style, steps);
 
+    // The style's constants take sines, tangents and logarithms; they are derived again only when the style or the
+    // drive changed.
     const int index = zundrel::styleIndexFromValue(style);
-    styleParams = zundrel::makeStyleParams(index, zundrel::styleDrive(index, cachedInputGain.load()));
+    const float drive = zundrel::styleDrive(index, cachedInputGain.load());
+    if (index != styleParams.style || !sameBits(drive, styleParams.d))
+        styleParams = zundrel::makeStyleParams(index, drive);
 }
 
 zundrel::MixSettings QmSaturationPluginAudioProcessor::mixSettings() const noexcept
@@ -562,7 +585,8 @@ void QmSaturationPluginAudioProcessor::processBlock(juce::AudioBuffer<float>& bu
     if (lastBlockSize <= 0 || lastSampleRate <= 0.0)
         return;
 
-    const bool settle = settleRequested.exchange(false) || (startOfRun && isNonRealtime());
+    // Read before the exchange, which is a locked instruction, so that a block without a request costs a load.
+    const bool settle = (settleRequested.load() && settleRequested.exchange(false)) || (startOfRun && isNonRealtime());
     startOfRun = false;
 
     // The oversampler and the scratch buffers hold lastBlockSize samples; a larger host block runs as consecutive

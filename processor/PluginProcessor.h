@@ -241,7 +241,7 @@ private:
     int preparedFactor = 1;
 
     // Per-block values of the style stage.
-    zundrel::StyleParams styleParams;
+    zundrel::StyleParams styleParams = zundrel::makeStyleParams(0, 0.0f);
 
     // Per-channel scratch of one working block, sized in prepareToPlay: the filtered band, the style of the band and,
     // during a style crossfade, the outgoing style of the band.
