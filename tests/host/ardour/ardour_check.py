@@ -103,6 +103,25 @@ def run(command, log, **kwargs):
         return subprocess.run(command, stdout=out, stderr=subprocess.STDOUT, **kwargs).returncode
 
 
+class FolderSnapshot:
+    """A copy of a folder as it is now, to put back as often as needed; a folder that did not exist is put back as
+    absent."""
+
+    def __init__(self, folder, copy):
+        self.folder, self.copy = Path(folder), Path(copy)
+        shutil.rmtree(self.copy, ignore_errors=True)
+        if self.folder.exists():
+            shutil.copytree(self.folder, self.copy, symlinks=True)
+
+    def restore(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+        if self.copy.exists():
+            shutil.copytree(self.copy, self.folder, symlinks=True)
+
+    def discard(self):
+        shutil.rmtree(self.copy, ignore_errors=True)
+
+
 class Ardour:
     """Runs the Lua scripts in ardour7-lua and reads what they printed."""
 
@@ -118,17 +137,13 @@ class Ardour:
         """One run of a script; a run that Ardour's own fault cut short (see crash_owner) is repeated up to
         `retries` times, and each such fault is reported. A repeated run starts from the session as it was before the
         first: a failed run may have saved it with its own steps done (a plug-in inserted, say)."""
-        session = Path(variables["SESSION_DIR"]) if "SESSION_DIR" in variables else None
-        kept = self.work / "session-before-run"
-        shutil.rmtree(kept, ignore_errors=True)
-        if retries and session is not None and session.exists():
-            shutil.copytree(session, kept, symlinks=True)
+        before = None
+        if retries and "SESSION_DIR" in variables:
+            before = FolderSnapshot(variables["SESSION_DIR"], self.work / "session-before-run")
         try:
             for attempt in range(retries + 1):
-                if attempt and session is not None:
-                    shutil.rmtree(session, ignore_errors=True)
-                    if kept.exists():
-                        shutil.copytree(kept, session, symlinks=True)
+                if attempt and before is not None:
+                    before.restore()
                 code, last, text = self.attempt(name if attempt == 0 else f"{name}-again{attempt}", script,
                                                 **variables)
                 owner = crash_owner(text) if code != 0 else None
@@ -142,7 +157,8 @@ class Ardour:
                     print(f"HOST_FAULT {name}: Ardour crashed in its own code in stage '{last}' (stack in the log); "
                           "run again")
         finally:
-            shutil.rmtree(kept, ignore_errors=True)
+            if before is not None:
+                before.discard()
 
     def attempt(self, name, script, **variables):
         log = self.work / "logs" / f"{name}.log"
@@ -490,12 +506,10 @@ def check_plugin(ardour, work, check, length, fmt):
 def crash_loop(ardour, work, check, length, fmt, runs):
     """The preset load and its renders, again and again on a fresh copy of the session: counts the runs that crash and
     keeps their logs (with --gdb, every thread's stack)."""
-    pristine = work / "session-pristine"
-    shutil.copytree(work / "session", pristine)
+    pristine = FolderSnapshot(work / "session", work / "session-pristine")
     crashes = 0
     for index in range(1, runs + 1):
-        shutil.rmtree(work / "session")
-        shutil.copytree(pristine, work / "session")
+        pristine.restore()
         shutil.rmtree(work / "exports", ignore_errors=True)
         # Ardour 7.3 cannot load a VST3 preset file (see host_deadlock_in_vst3_preset_load): the VST3 gets the
         # preset's values through Ardour's controls.
@@ -510,6 +524,7 @@ def crash_loop(ardour, work, check, length, fmt, runs):
         print(f"LOOP {fmt} run {index}: exit {describe_exit(code)}, last stage '{last}'"
               f"{'' if finished else ' (did not finish its steps)'}"
               f"{', in ' + crash_owner(text) + ' code' if code != 0 and crash_owner(text) else ''}")
+    pristine.discard()
     print(f"RESULT {fmt}-crash-loop runs={runs} crashed={crashes}")
     if crashes:
         check.fail(f"{crashes} of {runs} runs crashed (logs in {work / 'logs'})")
