@@ -12,6 +12,16 @@
 #include <cmath>
 #include <cstring>
 
+namespace
+{
+// Bitwise, so that -0 differs from +0 and a NaN equals itself.
+template <typename T>
+bool sameBits(const T& a, const T& b) noexcept
+{
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+} // namespace
+
 namespace zundrel
 {
 ParameterValues findParameterValues(const juce::AudioProcessorValueTreeState& state)
@@ -39,7 +49,7 @@ ParameterValues findParameterValues(const juce::AudioProcessorValueTreeState& st
 
 bool ParameterSnapshot::operator==(const ParameterSnapshot& other) const noexcept
 {
-    return std::memcmp(this, &other, sizeof(ParameterSnapshot)) == 0;
+    return sameBits(*this, other);
 }
 
 ParameterSnapshot readParameters(const ParameterValues& values) noexcept
@@ -217,13 +227,6 @@ void QmSaturationPluginAudioProcessor::refreshMirrors()
 
 namespace
 {
-// Bitwise, so that -0 differs from +0 and a NaN equals itself.
-template <typename T>
-bool sameBits(const T& a, const T& b) noexcept
-{
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-
 // A sequentially consistent store costs a full fence; the mirrors rarely change between blocks, so each is written
 // only when it holds another value.
 template <typename T>

@@ -159,7 +159,7 @@ private:
 
 #if defined(__x86_64__) || defined(_M_X64)
 // The same band with the four filters {low-pass left, low-pass right, high-pass left, high-pass right} in the lanes
-// of one SSE register, the high-pass one sample behind the low-pass that feeds it. With one channel the right lanes'
+// of one SSE register, the high-pass two samples behind the low-pass that feeds it. With one channel the right lanes'
 // states stay as they are, as JUCE leaves a channel it is not given.
 void filterBand(StateVariableFilter& lowPass, StateVariableFilter& highPass, const float* const* in, float* const* out,
                 int numChannels, int numSamples) noexcept;
