@@ -85,16 +85,6 @@ CorrectedOptions::CorrectedOptions(const LV2_Options_Option* hostOptions, Intege
     options.push_back(LV2_Options_Option{});
 }
 
-FeaturesWithOptions::FeaturesWithOptions(const LV2_Feature* const* hostFeatures, const LV2_Options_Option* options)
-    : optionsFeature{LV2_OPTIONS__options, const_cast<LV2_Options_Option*>(options)}
-{
-    if (hostFeatures == nullptr)
-        return;
-    for (auto feature = hostFeatures; *feature != nullptr; ++feature)
-        features.push_back(std::strcmp((*feature)->URI, LV2_OPTIONS__options) == 0 ? &optionsFeature : *feature);
-    features.push_back(nullptr);
-}
-
 const LV2_Feature* findFeature(const LV2_Feature* const* features, const char* uri)
 {
     if (features != nullptr)
@@ -110,28 +100,68 @@ const void* findFeatureData(const LV2_Feature* const* features, const char* uri)
     return feature != nullptr ? feature->data : nullptr;
 }
 
-const char* whyInstantiationIsRefused(const LV2_Feature* const* features)
+PluginUridMap::PluginUridMap() : map{this, &PluginUridMap::mapUri} {}
+
+LV2_URID PluginUridMap::mapUri(LV2_URID_Map_Handle handle, const char* uri)
 {
-    const auto* map = static_cast<const LV2_URID_Map*>(findFeatureData(features, LV2_URID__map));
-    if (map == nullptr)
-        return "the host gives no URID map (urid:map)";
+    if (uri == nullptr)
+        return 0;
+    auto& self = *static_cast<PluginUridMap*>(handle);
+    const std::lock_guard<std::mutex> guard(self.lock);
+    for (std::size_t i = 0; i < self.uris.size(); ++i)
+        if (self.uris[i] == uri)
+            return static_cast<LV2_URID>(i + 1);
+    self.uris.emplace_back(uri);
+    return static_cast<LV2_URID>(self.uris.size());
+}
 
-    if (findFeature(features, LV2_BUF_SIZE__boundedBlockLength) == nullptr)
-        return "the host does not promise bounded block lengths (bufsz:boundedBlockLength)";
-
-    const auto* options = static_cast<const LV2_Options_Option*>(findFeatureData(features, LV2_OPTIONS__options));
-    if (options == nullptr)
-        return "the host gives no options (opts:options), so no maximum block length";
-
-    const auto types = mapIntegerAtomTypes(*map);
-    const auto maxBlockLength = map->map(map->handle, LV2_BUF_SIZE__maxBlockLength);
+namespace
+{
+std::optional<std::int32_t> findMaxBlockLength(const LV2_Options_Option* options, LV2_URID key, LV2_URID intType)
+{
     for (auto option = options; option->value != nullptr; ++option)
-        if (option->key == maxBlockLength)
+        if (option->key == key && option->type == intType && option->size == sizeof(std::int32_t))
         {
-            const auto value = readIntegerOption(*option, types);
-            if (value && narrowToInt32(*value))
-                return nullptr;
+            std::int32_t value;
+            std::memcpy(&value, option->value, sizeof value);
+            if (value > 0)
+                return value;
         }
-    return "the host gives no maximum block length (bufsz:maxBlockLength as a 32-bit atom:Int or an atom:Long)";
+    return std::nullopt;
+}
+} // namespace
+
+WrapperFeatures::WrapperFeatures(const LV2_Feature* const* hostFeatures, const LV2_URID_Map& map)
+    : corrected(static_cast<const LV2_Options_Option*>(findFeatureData(hostFeatures, LV2_OPTIONS__options)),
+                mapIntegerAtomTypes(map)),
+      mapFeature{LV2_URID__map, const_cast<LV2_URID_Map*>(&map)}, optionsFeature{LV2_OPTIONS__options, nullptr},
+      boundedFeature{LV2_BUF_SIZE__boundedBlockLength, nullptr}
+{
+    const auto types = mapIntegerAtomTypes(map);
+    const auto maxBlockKey = map.map(map.handle, LV2_BUF_SIZE__maxBlockLength);
+    const auto hostMax = findMaxBlockLength(corrected.data(), maxBlockKey, types.intType);
+    // A maximum the host gave but that cannot be used (zero, negative) is replaced, not left beside the default.
+    for (auto option = corrected.data(); option->value != nullptr; ++option)
+        if (hostMax || option->key != maxBlockKey)
+            options.push_back(*option);
+    if (hostMax)
+        maxBlock = *hostMax;
+    else
+        options.push_back({LV2_OPTIONS_INSTANCE, 0, maxBlockKey, sizeof maxBlock, types.intType, &maxBlock});
+    options.push_back(LV2_Options_Option{});
+    optionsFeature.data = options.data();
+
+    if (hostFeatures != nullptr)
+        for (auto feature = hostFeatures; *feature != nullptr; ++feature)
+        {
+            const char* uri = (*feature)->URI;
+            if (std::strcmp(uri, LV2_OPTIONS__options) != 0 && std::strcmp(uri, LV2_URID__map) != 0 &&
+                std::strcmp(uri, LV2_BUF_SIZE__boundedBlockLength) != 0)
+                features.push_back(*feature);
+        }
+    features.push_back(&mapFeature);
+    features.push_back(&optionsFeature);
+    features.push_back(&boundedFeature);
+    features.push_back(nullptr);
 }
 } // namespace zundrel::lv2

@@ -40,6 +40,14 @@ enum class Kind
     Choice
 };
 
+// The unit a host shows a parameter's real value in; the frequencies are also best turned on a logarithmic scale.
+enum class Unit
+{
+    None,
+    Hertz,
+    Decibel
+};
+
 // One parameter's description: its ID, name, kind, range and default.
 struct ParameterInfo
 {
@@ -51,24 +59,27 @@ struct ParameterInfo
     float interval;
     float skew;
     float defaultValue; // real value; 0/1 for bools, the index for the choice
+    Unit unit;
 };
 
 inline constexpr std::array<const char*, 7> styleNames{"Radiant Curve",  "Thermal Tone", "Warm Wave", "Sunset Haze",
                                                        "Blaze Harmonic", "Summertime",   "Sizzle"};
 
 inline constexpr std::array<ParameterInfo, 12> table{{
-    {frequency, "Frequency", Kind::Float, 20.0f, 20000.0f, 1.0f, 0.25f, DEFAULT_FREQUENCY},
-    {resonance, "Resonance", Kind::Float, 0.0f, 1.0f, step127, 1.0f, DEFAULT_RESONANCE},
-    {bandwidth, "Bandwidth", Kind::Float, 20.0f, 19000.0f, 1.0f, 0.25f, DEFAULT_BANDWIDTH},
-    {mix, "Mix", Kind::Float, 0.0f, 1.0f, step127, 1.0f, 0.6614173f},
-    {inputGain, "Drive", Kind::Float, 0.0f, 1.0f, step127, 1.0f, 0.8267717f},
-    {outputGain, "Output Gain", Kind::Float, -6.0f, 6.0f, 0.01f, 1.0f, 1.91f},
-    {prePostFilter, "Pre or Post Filter", Kind::Bool, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f},
-    {saturationStyle, "Saturation Style", Kind::Choice, 0.0f, 6.0f, 1.0f, 1.0f, 0.0f},
-    {bypass, "Power Button", Kind::Bool, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f},
-    {toggleLeft, "Pre-Post Filter", Kind::Bool, 0.0f, 1.0f, 1.0f, 1.0f, DEFUALT_PREPOSTFILTER ? 1.0f : 0.0f},
-    {toggleRight, "Hard-Soft Clip", Kind::Bool, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f},
-    {clippingFlag, "Clipping On-Off", Kind::Bool, 0.0f, 1.0f, 1.0f, 1.0f, DEFAULT_CLIPPINGFLAG ? 1.0f : 0.0f},
+    {frequency, "Frequency", Kind::Float, 20.0f, 20000.0f, 1.0f, 0.25f, DEFAULT_FREQUENCY, Unit::Hertz},
+    {resonance, "Resonance", Kind::Float, 0.0f, 1.0f, step127, 1.0f, DEFAULT_RESONANCE, Unit::None},
+    {bandwidth, "Bandwidth", Kind::Float, 20.0f, 19000.0f, 1.0f, 0.25f, DEFAULT_BANDWIDTH, Unit::Hertz},
+    {mix, "Mix", Kind::Float, 0.0f, 1.0f, step127, 1.0f, 0.6614173f, Unit::None},
+    {inputGain, "Drive", Kind::Float, 0.0f, 1.0f, step127, 1.0f, 0.8267717f, Unit::None},
+    {outputGain, "Output Gain", Kind::Float, -6.0f, 6.0f, 0.01f, 1.0f, 1.91f, Unit::Decibel},
+    {prePostFilter, "Pre or Post Filter", Kind::Bool, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, Unit::None},
+    {saturationStyle, "Saturation Style", Kind::Choice, 0.0f, 6.0f, 1.0f, 1.0f, 0.0f, Unit::None},
+    {bypass, "Power Button", Kind::Bool, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, Unit::None},
+    {toggleLeft, "Pre-Post Filter", Kind::Bool, 0.0f, 1.0f, 1.0f, 1.0f, DEFUALT_PREPOSTFILTER ? 1.0f : 0.0f,
+     Unit::None},
+    {toggleRight, "Hard-Soft Clip", Kind::Bool, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, Unit::None},
+    {clippingFlag, "Clipping On-Off", Kind::Bool, 0.0f, 1.0f, 1.0f, 1.0f, DEFAULT_CLIPPINGFLAG ? 1.0f : 0.0f,
+     Unit::None},
 }};
 
 // Host index of a parameter ID, or -1.

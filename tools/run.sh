@@ -5,7 +5,7 @@
 # only what it installs and starts; tools/test.sh builds everything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh --only Zundrel_LV2 Zundrel_VST3 Zundrel_Standalone zundrel-render
+bash tools/setup.sh --only Zundrel_LV2_Bundle Zundrel_VST3 Zundrel_Standalone zundrel-render
 demo="$PWD/resources/demo/demo.wav"
 
 artefacts=build/Zundrel_artefacts/Release

@@ -4,8 +4,12 @@
      - 8-byte values typed atom:Int, as Audacity 3.2 writes its size_t block lengths,
      - 8-byte atom:Long values,
    each instantiate and process the same test signal to the same samples, bit for bit, with nothing on the host's log;
-     - no block length at all is refused, with a line on the host's log that says why.
-   The features are those Audacity gives (bounded and fixed block length, URID map and unmap, options, log).
+     - no block length at all (the plug-in then takes a default maximum of its own),
+     - a maximum block length shorter than the blocks the host runs (the plug-in runs them in pieces, and the output
+       equals that of a host running blocks of the maximum length),
+     - no features at all and no event ports, as ecasound gives.
+   The features are otherwise those Audacity gives (bounded and fixed block length, URID map and unmap, options,
+   log).
 
    Usage: lilv_host_options PLUGIN_URI   (the plug-in is found on LV2_PATH)
    Exit status: 0 every case as expected, 1 otherwise (one line per case on stdout). */
@@ -38,15 +42,14 @@ enum
 
 static const double sampleRate = 44100.0;
 
-/* The host's log: every line the plug-in writes, kept with the type of its last entry. */
+/* The host's log: every line the plug-in writes. */
 static char logText[4096];
-static LV2_URID lastLogType;
 
 static int logVprintf(LV2_Log_Handle handle, LV2_URID type, const char* format, va_list arguments)
 {
     (void)handle;
     const size_t used = strlen(logText);
-    lastLogType = type;
+    (void)type;
     return vsnprintf(logText + used, sizeof logText - used, format, arguments);
 }
 
@@ -64,13 +67,17 @@ typedef enum
     int32Values,
     int64ValuesTypedInt,
     longValues,
-    noBlockLength
+    noBlockLength,
+    shortMaximum,
+    noFeatures
 } OptionStyle;
 
 typedef struct
 {
     const char* name;
     OptionStyle style;
+    int runBlock;       /* frames per run() */
+    int referenceBlock; /* frames per run() of the 4-byte case it must equal */
 } Case;
 
 /* The stereo test signal, planar: tones and a little deterministic noise at a level the styles and clipper act on. */
@@ -87,9 +94,10 @@ static void makeSignal(float* signal)
     }
 }
 
-/* Instantiates the plug-in with the case's options; on success runs the signal through it into output (planar, as
-   the plug-in wrote it, latency included) and returns 1, else 0. */
-static int render(LilvWorld* world, const LilvPlugin* plugin, OptionStyle style, const float* input, float* output)
+/* Instantiates the plug-in with the case's options; on success runs the signal through it in blocks of runBlock
+   frames into output (planar, as the plug-in wrote it, latency included) and returns 1, else 0. */
+static int render(LilvWorld* world, const LilvPlugin* plugin, OptionStyle style, int runBlock, const float* input,
+                  float* output)
 {
     LV2_URID_Map map = {NULL, mapUri};
     LV2_URID_Unmap unmap = {NULL, unmapUri};
@@ -102,6 +110,7 @@ static int render(LilvWorld* world, const LilvPlugin* plugin, OptionStyle style,
                                   mapUri(NULL, LV2_BUF_SIZE__nominalBlockLength)};
     /* Audacity's values: blocks of 1 to 1048576 frames, nominally the largest. */
     const int32_t blockValues32[] = {1, 1048576, 1048576};
+    const int32_t shortValues32[] = {1, 128, 128};
     const int64_t blockValues64[] = {1, 1048576, 1048576};
     const int32_t sequenceSize = 8192;
     const float rate = (float)sampleRate;
@@ -112,14 +121,16 @@ static int render(LilvWorld* world, const LilvPlugin* plugin, OptionStyle style,
         LV2_OPTIONS_INSTANCE, 0, mapUri(NULL, LV2_BUF_SIZE__sequenceSize), sizeof sequenceSize, atomInt, &sequenceSize};
     for (int i = 0; i < 3 && style != noBlockLength; ++i)
     {
-        const int wide = style != int32Values;
+        const int wide = style == int64ValuesTypedInt || style == longValues;
         options[numOptions++] =
             (LV2_Options_Option){LV2_OPTIONS_INSTANCE,
                                  0,
                                  blockKeys[i],
                                  wide ? 8 : 4,
                                  style == longValues ? atomLong : atomInt,
-                                 wide ? (const void*)&blockValues64[i] : (const void*)&blockValues32[i]};
+                                 wide                    ? (const void*)&blockValues64[i]
+                                 : style == shortMaximum ? (const void*)&shortValues32[i]
+                                                         : (const void*)&blockValues32[i]};
     }
     options[numOptions++] = (LV2_Options_Option){
         LV2_OPTIONS_INSTANCE, 0, mapUri(NULL, LV2_PARAMETERS__sampleRate), sizeof rate, atomFloat, &rate};
@@ -132,8 +143,9 @@ static int render(LilvWorld* world, const LilvPlugin* plugin, OptionStyle style,
     const LV2_Feature optionsFeature = {LV2_OPTIONS__options, options};
     const LV2_Feature logFeature = {LV2_LOG__log, &log};
     const LV2_Feature* features[] = {&bounded, &fixed, &mapFeature, &unmapFeature, &optionsFeature, &logFeature, NULL};
+    const LV2_Feature* none[] = {NULL};
 
-    LilvInstance* instance = lilv_plugin_instantiate(plugin, sampleRate, features);
+    LilvInstance* instance = lilv_plugin_instantiate(plugin, sampleRate, style == noFeatures ? none : features);
     if (!instance)
         return 0;
 
@@ -162,7 +174,7 @@ static int render(LilvWorld* world, const LilvPlugin* plugin, OptionStyle style,
             else if (!isInput && outs < 2)
                 lilv_instance_connect_port(instance, index, audioOut[outs++]);
         }
-        else if (lilv_port_is_a(plugin, port, atomClass))
+        else if (lilv_port_is_a(plugin, port, atomClass) && style != noFeatures)
         {
             if (isInput)
             {
@@ -194,18 +206,19 @@ static int render(LilvWorld* world, const LilvPlugin* plugin, OptionStyle style,
     lilv_node_free(audioClass);
 
     lilv_instance_activate(instance);
-    for (int block = 0; block < numBlocks; ++block)
+    for (int start = 0; start < numFrames; start += runBlock)
     {
+        const size_t bytes = (size_t)runBlock * sizeof(float);
         for (int c = 0; c < 2; ++c)
-            memcpy(audioIn[c], input + c * numFrames + block * blockSize, sizeof audioIn[c]);
+            memcpy(audioIn[c], input + c * numFrames + start, bytes);
         if (atomOutPort)
         {
             atomOutPort->atom.size = atomCapacity - sizeof(LV2_Atom);
             atomOutPort->atom.type = mapUri(NULL, LV2_ATOM__Chunk);
         }
-        lilv_instance_run(instance, blockSize);
+        lilv_instance_run(instance, (uint32_t)runBlock);
         for (int c = 0; c < 2; ++c)
-            memcpy(output + c * numFrames + block * blockSize, audioOut[c], sizeof audioOut[c]);
+            memcpy(output + c * numFrames + start, audioOut[c], bytes);
     }
     lilv_instance_deactivate(instance);
     lilv_instance_free(instance);
@@ -229,33 +242,31 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    static float input[2 * numFrames], plain[2 * numFrames], output[2 * numFrames];
+    static float input[2 * numFrames], plain[2 * numFrames], reference[2 * numFrames], output[2 * numFrames];
     makeSignal(input);
 
-    const Case cases[] = {{"4-byte atom:Int block lengths", int32Values},
-                          {"8-byte atom:Int block lengths (as Audacity writes them)", int64ValuesTypedInt},
-                          {"atom:Long block lengths", longValues},
-                          {"no block length", noBlockLength}};
+    const Case cases[] = {
+        {"4-byte atom:Int block lengths", int32Values, blockSize, blockSize},
+        {"8-byte atom:Int block lengths (as Audacity writes them)", int64ValuesTypedInt, blockSize, blockSize},
+        {"atom:Long block lengths", longValues, blockSize, blockSize},
+        {"no block length", noBlockLength, blockSize, blockSize},
+        {"a maximum block length of 128 with blocks of 512", shortMaximum, blockSize, 128},
+        {"no features and no event ports (as ecasound gives)", noFeatures, blockSize, blockSize}};
     int failures = 0;
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
     {
         const Case* c = &cases[i];
         logText[0] = '\0';
-        lastLogType = 0;
         float* result = c->style == int32Values ? plain : output;
-        const int instantiated = render(world, plugin, c->style, input, result);
-        const char* problem = NULL;
-        if (c->style == noBlockLength)
+        const int instantiated = render(world, plugin, c->style, c->runBlock, input, result);
+        const float* expected = plain;
+        if (c->referenceBlock != blockSize)
         {
-            if (instantiated)
-                problem = "instantiated without a maximum block length";
-            else if (strstr(logText, "Zundrel: cannot instantiate") == NULL ||
-                     strstr(logText, "bufsz:maxBlockLength") == NULL)
-                problem = "refused without the reason on the host's log";
-            else if (lastLogType != mapUri(NULL, LV2_LOG__Error))
-                problem = "the reason is not logged as an error";
+            render(world, plugin, int32Values, c->referenceBlock, input, reference);
+            expected = reference;
         }
-        else if (!instantiated)
+        const char* problem = NULL;
+        if (!instantiated)
             problem = "not instantiated";
         else if (logText[0] != '\0')
             problem = "wrote to the host's log";
@@ -274,12 +285,12 @@ int main(int argc, char** argv)
             if (!problem && changed < 1e-3)
                 problem = "the output is the input: nothing was processed";
         }
-        else if (memcmp(result, plain, sizeof output) != 0)
+        else if (memcmp(result, expected, sizeof output) != 0)
             problem = "the output differs from the 4-byte case";
 
         failures += problem != NULL;
         printf("%s %s: %s%s%s", problem ? "FAIL" : "ok", c->name,
-               problem ? problem : (instantiated ? "instantiated and processed" : "refused"),
+               problem ? problem : "instantiated and processed",
                c->style == int32Values || !instantiated ? "" : ", output equal to the 4-byte case bit for bit",
                logText[0] ? "; the host's log: " : "\n");
         if (logText[0])

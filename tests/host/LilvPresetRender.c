@@ -1,6 +1,7 @@
 /* Renders raw audio through an LV2 plug-in with lilv, as an LV2 host does, after restoring one of the plug-in's
-   presets chosen by its label: the preset's state is loaded from the bundle and handed to the plug-in's state
-   interface (lilv_state_restore), then the plug-in is activated and run block by block.
+   presets chosen by its label: the preset is loaded from the bundle and restored (lilv_state_restore), which hands
+   its state to the plug-in's state interface and its port values to the host's control buffers; then the plug-in is
+   activated and run block by block.
 
    Usage: lilv_preset_render PLUGIN_URI PRESET_LABEL SAMPLE_RATE BLOCK_SIZE IN.raw OUT.raw
    IN.raw and OUT.raw are two channels of 32-bit floats, planar (all of the left channel, then the right). The output
@@ -77,13 +78,27 @@ static const LilvNode* findPreset(LilvWorld* world, const LilvPlugin* plugin, co
     return result;
 }
 
+/* The preset's port values go where a host keeps them: into the buffers connected to the plug-in's control inputs. */
+typedef struct
+{
+    LilvWorld* world;
+    const LilvPlugin* plugin;
+    float* controls;
+    LV2_URID floatType;
+} PortValues;
+
 static void setPortValue(const char* symbol, void* userData, const void* value, uint32_t size, uint32_t type)
 {
-    (void)symbol;
-    (void)userData;
-    (void)value;
-    (void)size;
-    (void)type;
+    const PortValues* ports = userData;
+    LilvNode* name = lilv_new_string(ports->world, symbol);
+    const LilvPort* port = lilv_plugin_get_port_by_symbol(ports->plugin, name);
+    lilv_node_free(name);
+    if (port && type == ports->floatType && size == sizeof(float))
+    {
+        const uint32_t index = lilv_port_get_index(ports->plugin, port);
+        if (index < 64)
+            memcpy(&ports->controls[index], value, sizeof(float));
+    }
 }
 
 int main(int argc, char** argv)
@@ -205,7 +220,8 @@ int main(int argc, char** argv)
     LilvState* state = lilv_state_new_from_world(world, &map, preset);
     if (!state)
         return fail("cannot load the preset's state", argv[2]);
-    lilv_state_restore(state, instance, setPortValue, NULL, 0, features);
+    PortValues portValues = {world, plugin, controls, atomFloat};
+    lilv_state_restore(state, instance, setPortValue, &portValues, 0, features);
     lilv_instance_activate(instance);
 
     /* The first block reports the latency; the output is shifted by it, with silence fed after the input. */

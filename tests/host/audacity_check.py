@@ -22,14 +22,13 @@ import os
 import re
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import threading
 import time
 from pathlib import Path
 
-import numpy as np
+from float_wav import Failure, compare
 
 LV2_URI = "http://quellmoor.com/plugins/zundrel"
 MOD_SCRIPT_PIPE = Path("/usr/lib/audacity/modules/mod-script-pipe.so")
@@ -45,10 +44,6 @@ REPLY_TIMEOUT_S = 300
 # sent: a Return that reaches the scan's progress dialog cancels the scan, and the plug-in then being validated is
 # registered as incompatible.
 PROGRESS_TITLES = ("Audacity is starting up...", "Searching for plugins")
-
-
-class Failure(Exception):
-    pass
 
 
 def log(line):
@@ -316,41 +311,6 @@ def registry_entry(config):
     return section if section.get("Path") == LV2_URI else None
 
 
-def read_wav(path):
-    raw = Path(path).read_bytes()
-    if raw[:4] != b"RIFF" or raw[8:12] != b"WAVE":
-        raise Failure(f"{path} is not a WAV file")
-    position, fmt, data = 12, None, None
-    while position + 8 <= len(raw):
-        chunk, size = raw[position:position + 4], struct.unpack("<I", raw[position + 4:position + 8])[0]
-        body = raw[position + 8:position + 8 + size]
-        if chunk == b"fmt ":
-            tag, channels, rate, _, _, bits = struct.unpack("<HHIIHH", body[:16])
-            if tag == 0xFFFE:
-                tag = struct.unpack("<H", body[24:26])[0]
-            fmt = (tag, channels, rate, bits)
-        elif chunk == b"data":
-            data = body
-        position += 8 + size + (size & 1)
-    if fmt is None or data is None or fmt[0] != 3 or fmt[3] != 32:
-        raise Failure(f"{path} is not 32-bit float PCM: {fmt}")
-    samples = np.frombuffer(data, "<f4")
-    return samples[:len(samples) // fmt[1] * fmt[1]].reshape(-1, fmt[1]), fmt[2]
-
-
-def compare(exported, reference, compare_from):
-    host, host_rate = read_wav(exported)
-    ref, ref_rate = read_wav(reference)
-    if host.shape != ref.shape or host_rate != ref_rate:
-        raise Failure(f"Audacity's export is {host.shape} at {host_rate} Hz, zundrel-render's {ref.shape} at "
-                      f"{ref_rate} Hz")
-    difference = np.abs(host.astype(np.float64) - ref.astype(np.float64))
-    body = float(difference[compare_from:].max()) if len(difference) > compare_from else 0.0
-    head = float(difference[:compare_from].max()) if compare_from else 0.0
-    unequal = int(np.count_nonzero(difference[compare_from:]))
-    return host.shape[0], body, head, unequal
-
-
 # ---------------------------------------------------------------------------------------------------------------
 
 
@@ -448,7 +408,7 @@ def main():
             failures.append("zundrel-render")
             log(f"FAIL zundrel-render exited {render.returncode}: {render.stderr.strip()}")
         else:
-            frames, body, head, unequal = compare(exported, reference, arguments.compare_from)
+            frames, body, head, unequal = compare(exported, reference, arguments.compare_from, "Audacity")
             render_ok = body <= TOLERANCE
             log(f"{'ok' if render_ok else 'FAIL'} default render: {frames} frames, from sample "
                 f"{arguments.compare_from} on largest difference to zundrel-render {body:.3g} (tolerance "

@@ -1,5 +1,5 @@
-// The LV2 options as the plug-in reads them from a host: integer options of the sizes hosts really write, the
-// corrected copy handed to the framework's wrapper, and the reason given for a refusal.
+// The LV2 features and options as the plug-in reads them from a host: integer options of the sizes hosts really
+// write, and the completed, corrected features handed to the framework's wrapper.
 
 #include <gtest/gtest.h>
 
@@ -150,73 +150,105 @@ TEST(Lv2HostOptions, AudacitysOptionBlockBecomesFourByteIntegersAndEverythingEls
     EXPECT_EQ(none.data()->value, nullptr);
 }
 
-TEST(Lv2HostOptions, OnlyTheOptionsFeatureIsReplacedInTheFeatureList)
+TEST(Lv2HostOptions, FeatureLookUpFindsTheHostsOwn)
 {
     UridMap map;
-    const LV2_Options_Option replacement[] = {LV2_Options_Option{}};
-    const LV2_Options_Option original[] = {LV2_Options_Option{}};
     const LV2_Feature mapFeature{LV2_URID__map, &map.feature};
-    const LV2_Feature optionsFeature{LV2_OPTIONS__options, const_cast<LV2_Options_Option*>(original)};
     const LV2_Feature bounded{LV2_BUF_SIZE__boundedBlockLength, nullptr};
-    const LV2_Feature* host[] = {&mapFeature, &optionsFeature, &bounded, nullptr};
-
-    const lv2::FeaturesWithOptions features(host, replacement);
-
-    const auto* const* out = features.data();
-    EXPECT_EQ(out[0], &mapFeature);
-    EXPECT_STREQ(out[1]->URI, LV2_OPTIONS__options);
-    EXPECT_EQ(out[1]->data, replacement);
-    EXPECT_EQ(out[2], &bounded);
-    EXPECT_EQ(out[3], nullptr);
-    EXPECT_EQ(lv2::findFeatureData(host, LV2_OPTIONS__options), original);
+    const LV2_Feature* host[] = {&mapFeature, &bounded, nullptr};
+    EXPECT_EQ(lv2::findFeatureData(host, LV2_URID__map), &map.feature);
     EXPECT_EQ(lv2::findFeature(host, LV2_BUF_SIZE__boundedBlockLength), &bounded);
     EXPECT_EQ(lv2::findFeature(host, "urn:zundrel:test#absent"), nullptr);
-    EXPECT_EQ(lv2::FeaturesWithOptions(nullptr, replacement).data(), nullptr);
+    EXPECT_EQ(lv2::findFeature(nullptr, LV2_URID__map), nullptr);
 }
 
-TEST(Lv2HostOptions, ARefusalNamesWhatTheHostDoesNotGive)
+// Whatever a host gives, the wrapper gets a URID map, bounded block lengths and a readable maximum block length: the
+// host's when it gave one, the default otherwise; the host's other features and options stay as they were.
+TEST(Lv2HostOptions, TheWrapperGetsEveryFeatureItRequires)
 {
     UridMap map;
     const auto types = lv2::mapIntegerAtomTypes(map.feature);
     const std::size_t wide = 1024;
     const std::int64_t huge = std::int64_t{1} << 40;
-    const std::int32_t four = 1024;
+    const std::int32_t four = 512, zero = 0;
+    const float rate = 48000.0f;
     const auto maxBlock = map(LV2_BUF_SIZE__maxBlockLength);
+    const auto sampleRate = map(LV2_PARAMETERS__sampleRate);
+    const auto floatType = map(LV2_ATOM__Float);
     const LV2_Options_Option audacity[] = {option(maxBlock, types.intType, 8, &wide), LV2_Options_Option{}};
-    const LV2_Options_Option plain[] = {option(maxBlock, types.intType, 4, &four), LV2_Options_Option{}};
+    const LV2_Options_Option plain[] = {option(sampleRate, floatType, 4, &rate),
+                                        option(maxBlock, types.intType, 4, &four), LV2_Options_Option{}};
     const LV2_Options_Option tooLarge[] = {option(maxBlock, types.longType, 8, &huge), LV2_Options_Option{}};
-    const LV2_Options_Option minimumOnly[] = {option(map(LV2_BUF_SIZE__minBlockLength), types.intType, 4, &four),
-                                              LV2_Options_Option{}};
+    const LV2_Options_Option zeroLength[] = {option(maxBlock, types.intType, 4, &zero), LV2_Options_Option{}};
+    const LV2_Options_Option rateOnly[] = {option(sampleRate, floatType, 4, &rate), LV2_Options_Option{}};
 
     const LV2_Feature mapFeature{LV2_URID__map, &map.feature};
     const LV2_Feature bounded{LV2_BUF_SIZE__boundedBlockLength, nullptr};
+    const LV2_Feature other{"urn:zundrel:test#other", nullptr};
     const auto optionsOf = [](const LV2_Options_Option* options) {
         return LV2_Feature{LV2_OPTIONS__options, const_cast<LV2_Options_Option*>(options)};
     };
     const auto withAudacity = optionsOf(audacity), withPlain = optionsOf(plain), withTooLarge = optionsOf(tooLarge),
-               withMinimumOnly = optionsOf(minimumOnly);
+               withZero = optionsOf(zeroLength), withRateOnly = optionsOf(rateOnly);
+    constexpr auto fallback = lv2::WrapperFeatures::defaultMaxBlockLength;
 
     struct Case
     {
         const char* what;
         std::vector<const LV2_Feature*> features;
-        const char* reasonMentions;
+        std::int32_t maxBlockLength;
+        bool keepsSampleRate;
     };
     const Case cases[] = {
-        {"4-byte maximum", {&mapFeature, &bounded, &withPlain, nullptr}, nullptr},
-        {"8-byte maximum", {&mapFeature, &bounded, &withAudacity, nullptr}, nullptr},
-        {"maximum beyond 32 bits", {&mapFeature, &bounded, &withTooLarge, nullptr}, "bufsz:maxBlockLength"},
-        {"minimum only", {&mapFeature, &bounded, &withMinimumOnly, nullptr}, "bufsz:maxBlockLength"},
-        {"no options", {&mapFeature, &bounded, nullptr}, "opts:options"},
-        {"unbounded", {&mapFeature, &withPlain, nullptr}, "bufsz:boundedBlockLength"},
-        {"no URID map", {&bounded, &withPlain, nullptr}, "urid:map"},
+        {"4-byte maximum", {&mapFeature, &bounded, &withPlain, &other, nullptr}, 512, true},
+        {"8-byte maximum", {&mapFeature, &bounded, &withAudacity, nullptr}, 1024, false},
+        {"maximum beyond 32 bits", {&mapFeature, &bounded, &withTooLarge, nullptr}, fallback, false},
+        {"maximum of zero", {&mapFeature, &bounded, &withZero, nullptr}, fallback, false},
+        {"sample rate only", {&mapFeature, &bounded, &withRateOnly, nullptr}, fallback, true},
+        {"no options", {&mapFeature, &bounded, &other, nullptr}, fallback, false},
+        {"unbounded", {&mapFeature, &withPlain, nullptr}, 512, true},
+        {"no features at all", {nullptr}, fallback, false},
     };
     for (const auto& c : cases)
     {
-        const auto* reason = lv2::whyInstantiationIsRefused(c.features.data());
-        if (c.reasonMentions == nullptr)
-            EXPECT_EQ(reason, nullptr) << c.what << ": " << reason;
-        else
-            EXPECT_TRUE(reason != nullptr && std::strstr(reason, c.reasonMentions) != nullptr) << c.what;
+        const lv2::WrapperFeatures features(c.features.data(), map.feature);
+        const auto* const* out = features.data();
+        EXPECT_EQ(features.maxBlockLength(), c.maxBlockLength) << c.what;
+        EXPECT_EQ(lv2::findFeatureData(out, LV2_URID__map), &map.feature) << c.what;
+        EXPECT_NE(lv2::findFeature(out, LV2_BUF_SIZE__boundedBlockLength), nullptr) << c.what;
+        EXPECT_EQ(lv2::findFeature(out, "urn:zundrel:test#other") != nullptr,
+                  lv2::findFeature(c.features.data(), "urn:zundrel:test#other") != nullptr)
+            << c.what;
+
+        const auto* options = static_cast<const LV2_Options_Option*>(lv2::findFeatureData(out, LV2_OPTIONS__options));
+        ASSERT_NE(options, nullptr) << c.what;
+        int maxBlockOptions = 0;
+        bool sampleRateKept = false;
+        for (auto o = options; o->value != nullptr; ++o)
+        {
+            if (o->key == maxBlock)
+            {
+                ++maxBlockOptions;
+                ASSERT_EQ(o->type, types.intType) << c.what;
+                ASSERT_EQ(o->size, 4u) << c.what;
+                EXPECT_EQ(int32At(*o), c.maxBlockLength) << c.what;
+            }
+            sampleRateKept = sampleRateKept || (o->key == sampleRate && o->value == &rate);
+        }
+        EXPECT_EQ(maxBlockOptions, 1) << c.what;
+        EXPECT_EQ(sampleRateKept, c.keepsSampleRate) << c.what;
     }
+}
+
+TEST(Lv2HostOptions, ThePluginsOwnUridMapGivesEachUriOneNumber)
+{
+    lv2::PluginUridMap own;
+    const auto& map = own.feature();
+    const auto sequence = map.map(map.handle, LV2_ATOM__Sequence);
+    const auto intType = map.map(map.handle, LV2_ATOM__Int);
+    EXPECT_NE(sequence, 0u);
+    EXPECT_NE(intType, 0u);
+    EXPECT_NE(sequence, intType);
+    EXPECT_EQ(map.map(map.handle, LV2_ATOM__Sequence), sequence);
+    EXPECT_EQ(map.map(map.handle, nullptr), 0u);
 }

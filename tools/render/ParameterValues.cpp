@@ -59,11 +59,15 @@ std::optional<float> parseStyle(const std::string& text)
 
 std::string unitOf(const params::ParameterInfo& info)
 {
-    const std::string id = info.id;
-    if (id == params::frequency || id == params::bandwidth)
+    switch (info.unit)
+    {
+    case params::Unit::Hertz:
         return "Hz";
-    if (id == params::outputGain)
+    case params::Unit::Decibel:
         return "dB";
+    case params::Unit::None:
+        break;
+    }
     return {};
 }
 
