@@ -7,8 +7,10 @@ Two Audacity runs on a private X server (Xvfb) with a throw-away HOME under DIR 
 a configuration enabling mod-script-pipe:
   1. the first start, in which Audacity scans the new plug-in in a child process: the plug-in registry must then hold
      Zundrel with Enabled=1 and Valid=1, without anything forcing it;
-  2. a second start: the input is imported, "Zundrel:" applied at its defaults, and the result exported as 32-bit
-     float; it must equal what zundrel-render makes of the input, from sample N on (--compare-from).
+  2. a second start: the input is imported and Zundrel applied twice, each exported as 32-bit float: at its defaults
+     ("Zundrel:") and with a factory preset named in the script (Use_Preset="Factory Preset:Drums glow", which
+     Audacity applies as the preset's control-port values); each must equal what zundrel-render makes of the input
+     with the same settings, from sample N on (--compare-from).
 Afterwards no Audacity, plug-in scan or X server of the run may be left. Modal dialogs block the script pipe: the
 ones Audacity shows on its first start are screenshot into DIR and dismissed. Prints one summary line per check.
 
@@ -32,6 +34,14 @@ from float_wav import Failure, compare
 
 LV2_URI = "http://quellmoor.com/plugins/zundrel"
 MOD_SCRIPT_PIPE = Path("/usr/lib/audacity/modules/mod-script-pipe.so")
+# The renders of the second run: name, the script command, and zundrel-render's options for the same settings. A
+# preset named in the script reaches the plug-in as the preset's control-port values. Parameters given in the command
+# do not: Audacity 3.2.4 applies an LV2 effect at its defaults whatever parameters the command gives (Calf Saturator
+# alike), so that case is not here.
+RENDERS = [
+    ("default", "Zundrel:", []),
+    ("preset", 'Zundrel: Use_Preset="Factory Preset:Drums glow"', ["--preset", "Drums glow"]),
+]
 # Until a fresh instance's start equals the settled render, the comparison begins after this many samples.
 COMPARE_FROM_SAMPLE = 1000
 # Largest sample difference accepted between Audacity's export and zundrel-render (both 32-bit float).
@@ -337,7 +347,6 @@ def main():
     (home / "tmp").mkdir()
     (home / ".lv2" / "Zundrel.lv2").symlink_to(Path(arguments.lv2).resolve())
     config = write_config(home)
-    exported, reference = work / "audacity-default.wav", work / "zundrel-render-default.wav"
     # The project window is titled "Audacity", or after the project once the input is imported.
     project_titles = ("Audacity", Path(arguments.input).stem)
 
@@ -375,14 +384,17 @@ def main():
             if not scan_ok:
                 failures.append("scan")
 
-            # 2. Second start: "Zundrel:" at its defaults, exported as 32-bit float.
+            # 2. Second start: Zundrel applied at its defaults and with a factory preset, each to the freshly
+            # imported input and exported as 32-bit float.
             audacity = Audacity(xserver, home, work / "audacity-render.log")
             audacity.wait_for_pipes()
             dialogs = Dialogs(xserver, work, "render", project_titles)
             dialogs.settle()
-            for text in (f'Import2: Filename="{Path(arguments.input).resolve()}"', "SelectAll:", "Zundrel:",
-                         f'Export2: Filename="{exported}" NumChannels=2', "SelectAll:", "RemoveTracks:"):
-                audacity.command(text, dialogs.dismiss)
+            for name, effect, _ in RENDERS:
+                for text in (f'Import2: Filename="{Path(arguments.input).resolve()}"', "SelectAll:", effect,
+                             f'Export2: Filename="{work / f"audacity-{name}.wav"}" NumChannels=2', "SelectAll:",
+                             "RemoveTracks:"):
+                    audacity.command(text, dialogs.dismiss)
             audacity.stop()
             leftovers += audacity.processes()
             audacity = None
@@ -401,23 +413,26 @@ def main():
                 leftovers.append(f"Xvfb {xserver.display}")
         shutil.rmtree(home / "tmp", ignore_errors=True)
 
-    if exported.exists():
-        render = subprocess.run([arguments.render, str(arguments.input), str(reference), "--float"],
+    for name, _, options in RENDERS:
+        exported, reference = work / f"audacity-{name}.wav", work / f"zundrel-render-{name}.wav"
+        if not exported.exists():
+            if not failures:
+                failures.append(f"no {name} export")
+                log(f"FAIL {name} render: Audacity exported nothing ({exported})")
+            continue
+        render = subprocess.run([arguments.render, str(arguments.input), str(reference), "--float"] + options,
                                 env=dict(os.environ, HOME=str(home)), capture_output=True, text=True)
         if render.returncode != 0:
             failures.append("zundrel-render")
             log(f"FAIL zundrel-render exited {render.returncode}: {render.stderr.strip()}")
-        else:
-            frames, body, head, unequal = compare(exported, reference, arguments.compare_from, "Audacity")
-            render_ok = body <= TOLERANCE
-            log(f"{'ok' if render_ok else 'FAIL'} default render: {frames} frames, from sample "
-                f"{arguments.compare_from} on largest difference to zundrel-render {body:.3g} (tolerance "
-                f"{TOLERANCE:g}, {unequal} samples not bit-identical); before it {head:.3g}")
-            if not render_ok:
-                failures.append("default render")
-    elif not failures:
-        failures.append("no export")
-        log(f"FAIL default render: Audacity exported nothing ({exported})")
+            continue
+        frames, body, head, unequal = compare(exported, reference, arguments.compare_from, "Audacity")
+        render_ok = body <= TOLERANCE
+        log(f"{'ok' if render_ok else 'FAIL'} {name} render: {frames} frames, from sample "
+            f"{arguments.compare_from} on largest difference to zundrel-render {' '.join(options)} {body:.3g} "
+            f"(tolerance {TOLERANCE:g}, {unequal} samples not bit-identical); before it {head:.3g}")
+        if not render_ok:
+            failures.append(f"{name} render")
 
     log(f"{'FAIL' if leftovers else 'ok'} clean-up: "
         f"{'left behind: ' + ', '.join(leftovers) if leftovers else 'no Audacity, plug-in scan or X server left'}")
