@@ -9,8 +9,11 @@ Ardour runs through its Lua interpreter ardour7-lua with the Dummy backend, on a
 folders inside DIR, where the built bundles are installed as tools/run.sh installs them for a user (LV2 in ~/.lv2,
 VST3 in ~/.vst3, its factory presets in ~/.vst3/presets/Quellmoor/Zundrel). For the LV2 or the VST3: a 48 kHz session
 with the clip on a stereo track, the plug-in inserted, a render at defaults, "Drums glow" loaded from Ardour's own
-preset list and rendered, the session saved, reopened and rendered again. A render is a track bounce and a master-bus
-export. NONE renders the track without a plug-in: Ardour's own path must give back the clip unchanged.
+preset list and rendered, the session saved, reopened and rendered again. For the LV2 then: its first twelve
+controls must be the parameters; the preset's values set one by one through Ardour's controls must render as the preset
+does; and an automation lane stepping Output Gain down must be heard in the export from the step on. A render is a
+track bounce and a master-bus export. NONE renders the track without a plug-in: Ardour's own path must give back the
+clip unchanged.
 
 Every render is compared with zundrel-render's output for the same clip and settings (32-bit float, Ardour's block
 size): the "warm" reference is the renderer's output for the clip after half a second of silence, with that half
@@ -74,8 +77,8 @@ def read_audio(path):
     return np.frombuffer(raw, dtype="<f4").astype(np.float64).reshape(-1, channels)
 
 
-def compare(check, label, reference, test):
-    """Sample-by-sample comparison at lag 0 over the reference's length."""
+def compare(check, label, reference, test, frames=None):
+    """Sample-by-sample comparison at lag 0 over the reference's length, or over frames (first, end) of it."""
     import numpy as np
     if not (Path(reference).is_file() and Path(test).is_file()):
         check.fail(f"{label}: no file {reference if not Path(reference).is_file() else test}")
@@ -84,15 +87,17 @@ def compare(check, label, reference, test):
     if ref.shape[1] != out.shape[1] or len(out) < len(ref):
         check.fail(f"{label}: {out.shape} frames x channels, expected {ref.shape}")
         return
+    first, end = frames or (0, len(ref))
+    ref, out = ref[first:end], out[first:end]
     difference = np.abs(ref - out[:len(ref)])
     frame, channel = np.unravel_index(int(np.argmax(difference)), difference.shape)
     late = difference[:, :].max(axis=1)
     # The last frame that still differs by more than the tolerance: where a start-up difference ends.
     above = np.nonzero(late > 10 ** (TOLERANCE_DB / 20))[0]
     worst = db(float(difference.max()))
-    print(f"RESULT {label} maxdiff_dBFS={worst:.1f} at_frame={frame} channel={channel} "
+    print(f"RESULT {label} maxdiff_dBFS={worst:.1f} at_frame={first + frame} channel={channel} "
           f"rmsdiff_dBFS={db(math.sqrt(float(np.mean(difference ** 2)))):.1f} "
-          f"differs_until_frame={int(above[-1]) + 1 if len(above) else 0} frames={len(ref)} "
+          f"differs_until_frame={first + int(above[-1]) + 1 if len(above) else 0} frames={len(ref)} "
           f"peak_dBFS={db(float(np.abs(ref).max())):.1f}")
     if worst > TOLERANCE_DB:
         check.fail(f"{label}: differs by {worst:.1f} dBFS (tolerance {TOLERANCE_DB} dBFS)")
@@ -264,6 +269,25 @@ PARAMETER_ORDER = ["mFrequency", "mHPResonance", "mBandwidth", "mMix", "mInputGa
                    "toggleSwitchRightParameterID", "mClippingFlag"]
 
 
+# The LV2's control ports come in this order, named so, before the host's Enabled and Free Wheeling.
+PARAMETER_NAMES = ["Frequency", "Resonance", "Bandwidth", "Mix", "Drive", "Output Gain", "Pre or Post Filter",
+                   "Saturation Style", "Power Button", "Pre-Post Filter", "Hard-Soft Clip", "Clipping On-Off"]
+# The automation lane: Output Gain (control 5) from its default to GAIN_LOW dB at a block boundary, 3 s in.
+OUTPUT_GAIN_CONTROL = 5
+PARAMETER_DEFAULT_OUTPUT_GAIN = 1.91
+GAIN_LOW = -6
+AUTOMATION_STEP = 141 * BLOCK
+
+
+def lv2_preset_values(bundle):
+    """A factory preset's port values from the LV2 bundle, in real units as an LV2 host holds them: "index=value,..."."""
+    text = (Path(bundle) / "presets.ttl").read_text()
+    block = text[text.index("/presets/" + PRESET.replace(" ", "_") + ">"):]
+    block = block[:block.index("state:state")]
+    values = dict(re.findall(r'lv2:symbol "(\w+)" ;\s*pset:value ([-\d.eE]+)', block))
+    return ",".join(f"{index}={values[ident]}" for index, ident in enumerate(PARAMETER_ORDER))
+
+
 def preset_values(preset_file):
     """A factory preset's normalised values, as a VST3 host holds them: "index=value,..."."""
     import xml.etree.ElementTree as ElementTree
@@ -398,7 +422,8 @@ def references(work, args, length, environment):
                     str(refs / "silence.wav"), "trim", "0", f"{RATE // 2}s"], check=True)
     subprocess.run(["sox", "-V1", str(refs / "silence.wav"), str(clip), "-e", "floating-point", "-b", "32",
                     str(padded)], check=True)
-    for name, extra in (("defaults", []), ("preset", ["--preset", PRESET])):
+    for name, extra in (("defaults", []), ("preset", ["--preset", PRESET]),
+                        ("gain-low", ["--set", f"mOutputGain={GAIN_LOW}"])):
         for kind, source in (("fresh", clip), ("warm-padded", padded)):
             out = refs / f"{kind}-{name}.wav"
             command = [args.render, str(source), str(out), "--float", "--block", str(BLOCK)] + extra
@@ -434,7 +459,7 @@ def check_without_plugin(ardour, work, check, length):
     compare(check, "no-plugin-bounce-vs-clip", clip, bounce_file(text, "none", work))
 
 
-def check_plugin(ardour, work, check, length, fmt):
+def check_plugin(ardour, work, check, length, fmt, lv2_bundle=None):
     refs = work / "references"
     session = dict(SESSION_DIR=work / "session", SESSION_NAME="zundrel", LENGTH=length, PLUGIN_TYPE=fmt,
                    PLUGIN_ID=LV2_URI if fmt == "LV2" else VST3_NAME)
@@ -448,6 +473,9 @@ def check_plugin(ardour, work, check, length, fmt):
         check.fail(f"Ardour lists no preset '{PRESET}' for the {fmt}")
     print(f"RESULT {fmt}-controls-listed count={len(parameters(first, 'defaults'))} "
           f"{' ; '.join(parameters(first, 'defaults'))}")
+    listed_names = [line.split(" = ")[0] for line in parameters(first, "defaults")]
+    if fmt == "LV2" and listed_names[:len(PARAMETER_NAMES)] != PARAMETER_NAMES:
+        check.fail(f"Ardour does not list the twelve parameters as the LV2's first controls: {listed_names}")
     compare(check, f"{fmt}-defaults-bounce-vs-warm-render", refs / "warm-defaults.wav",
             bounce_file(first, "defaults", work))
     compare(check, f"{fmt}-defaults-export-vs-warm-render", refs / "warm-defaults.wav", export_file(first, "defaults"))
@@ -501,6 +529,33 @@ def check_plugin(ardour, work, check, length, fmt):
         print(f"RESULT {fmt}-preset-name-after-reopening '{name}'")
         if name != PRESET:
             check.fail(f"the reopened session shows the preset '{name}', expected '{PRESET}'")
+
+    if fmt == "LV2":
+        check_lv2_controls(ardour, work, check, session, lv2_bundle)
+
+
+def check_lv2_controls(ardour, work, check, session, bundle):
+    """The LV2's parameters as Ardour's own controls: the preset's values set one by one through them render as the
+    preset does, and an automation lane on Output Gain is heard in the export from the sample where it steps."""
+    refs = work / "references"
+    code, last, text = ardour.run("controls", "render.lua", STEPS="values automate", SAVE=0,
+                                  PRESET_VALUES=lv2_preset_values(bundle),
+                                  AUTOMATE=f"{OUTPUT_GAIN_CONTROL},{PARAMETER_DEFAULT_OUTPUT_GAIN},{GAIN_LOW},"
+                                           f"{AUTOMATION_STEP}", **session)
+    if not judge_run(check, "controls", code, last, text):
+        return
+    compare(check, "LV2-controls-bounce-vs-warm-preset-render", refs / "warm-preset.wav",
+            bounce_file(text, "values", work))
+    compare(check, "LV2-controls-export-vs-warm-preset-render", refs / "warm-preset.wav", export_file(text, "values"))
+    if not re.search(r"^AUTOMATED \d+ true$", text, re.M):
+        check.fail("Ardour did not play the Output Gain lane back")
+    # Ardour evaluates a stepped lane at the start of each run cycle and gives the plug-in the new value from the
+    # cycle after the step (one block late); the plug-in applies it from the first sample of that cycle.
+    automated = export_file(text, "automated")
+    compare(check, "LV2-automated-export-before-the-step-vs-warm-render", refs / "warm-defaults.wav", automated,
+            frames=(0, AUTOMATION_STEP))
+    compare(check, f"LV2-automated-export-after-the-step-vs-warm-render-at-{GAIN_LOW}dB", refs / "warm-gain-low.wav",
+            automated, frames=(AUTOMATION_STEP + BLOCK, None))
 
 
 def crash_loop(ardour, work, check, length, fmt, runs):
@@ -587,7 +642,7 @@ def main():
         elif args.format == "NONE":
             check_without_plugin(ardour, work, check, length)
         else:
-            check_plugin(ardour, work, check, length, args.format)
+            check_plugin(ardour, work, check, length, args.format, args.lv2)
 
     if check.failures:
         print(f"{len(check.failures)} check(s) failed:\n  " + "\n  ".join(check.failures))

@@ -4,6 +4,8 @@
 --     once, then render again after the engine ran SETTLE_S seconds; save.
 --   second run (STEPS "reopened"): bounce at once after opening, then render after SETTLE_S seconds.
 --   STEPS "values" sets the controls to PRESET_VALUES instead of loading a preset.
+--   STEPS "automate" resets the controls to their defaults and draws an automation lane on one control (AUTOMATE
+--     "index,value before,value after,sample of the step"), played back, then exports.
 --   PLUGIN_TYPE NONE renders the track without a plug-in.
 -- A render is a track bounce (BOUNCE lines) and a master-bus export (EXPORT lines), both of LENGTH samples.
 dofile(os.getenv("ZUNDREL_LUA") .. "/common.lua")
@@ -70,6 +72,27 @@ for step in string.gmatch(env("STEPS"), "%S+") do
     end
     settle()
     render("values")
+  elseif step == "automate" then
+    stage("automate")
+    assert(insert:reset_parameters_to_default(), "reset_parameters_to_default failed")
+    local index, before, after, at = string.match(env("AUTOMATE"), "^(%d+),([-%d.eE]+),([-%d.eE]+),(%d+)$")
+    index, before, after, at = tonumber(index), tonumber(before), tonumber(after), tonumber(at)
+    local list, curve = ARDOUR.LuaAPI.plugin_automation(track:nth_plugin(0), index)
+    assert(not list:isnil(), "no automation lane for control " .. index)
+    -- A step: the value holds from each point until the next.
+    curve:set_interpolation(Evoral.InterpolationStyle.Discrete)
+    curve:add(Temporal.timepos_t(0), before, false, false)
+    curve:add(Temporal.timepos_t(at), after, false, false)
+    -- Automation controls are keyed by the plug-in's own parameter number (for an LV2, its port index).
+    local port = insert:plugin(0):nth_parameter(index, false)
+    local control = insert:to_automatable():automation_control(
+      Evoral.Parameter(ARDOUR.AutomationType.PluginAutomation, 0, port), false)
+    assert(not control:isnil(), "no automation control " .. index)
+    control:set_automation_state(ARDOUR.AutoState.Play)
+    print(string.format("AUTOMATED %d %s", index, tostring(control:automation_state() == ARDOUR.AutoState.Play)))
+    settle()
+    stage("export automated")
+    export_master(session, length, "automated")
   elseif step == "reopened" then
     stage("bounce reopened-immediate")
     bounce(session, track, length, "reopened-immediate")
