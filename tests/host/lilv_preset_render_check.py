@@ -1,10 +1,15 @@
 #!/usr/bin/env python3
-"""Chooses factory presets in a lilv-based LV2 host (the plug-in's state restored from the preset in the bundle) and
-checks that the audio equals what zundrel-render makes with --preset of the same name, within 1e-6.
+"""Chooses factory presets in a lilv-based LV2 host (the preset in the bundle restored: its state through the
+plug-in's state interface, its port values into the host's control ports) and checks that the audio equals what
+zundrel-render makes with --preset of the same name, within 1e-6. Then again with the presets as the earlier LV2,
+which had no parameter ports, saved presets and sessions: the state alone, while the host's control ports stay at
+their defaults; the restored state must win over the ports.
 
 Usage: lilv_preset_render_check.py LILV_HOST ZUNDREL_RENDER LV2_BUNDLE PLUGIN_URI PRESET_LABEL...
 """
 import os
+import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -52,6 +57,17 @@ def read_float_wav(path: Path) -> np.ndarray:
     return np.frombuffer(samples, dtype="<f4").reshape(-1, 2).T
 
 
+def state_only_bundle(bundle: Path, folder: Path) -> Path:
+    """A copy of the bundle whose presets hold the plug-in's state and nothing else, as the earlier LV2 saved them."""
+    copy = folder / bundle.name
+    shutil.copytree(bundle, copy)
+    presets = (copy / "presets.ttl").read_text()
+    presets = re.sub(r"\tlv2:port \[.*?\] ;\n", "", presets, flags=re.S)
+    presets = re.sub(r" ;\n\t\t<[^>]*:PortsHoldState> [^\n]*", "", presets)
+    (copy / "presets.ttl").write_text(presets)
+    return copy
+
+
 def main() -> int:
     if len(sys.argv) < 6:
         print(__doc__, file=sys.stderr)
@@ -63,12 +79,15 @@ def main() -> int:
     with tempfile.TemporaryDirectory(prefix="zundrel-lilv-") as folder:
         work = Path(folder)
         (work / "home").mkdir()
-        environment = dict(os.environ, HOME=str(work / "home"), LV2_PATH=str(Path(bundle).resolve().parent))
+        (work / "earlier").mkdir()
+        bundles = {"": Path(bundle).resolve(), " saved state only": state_only_bundle(Path(bundle).resolve(),
+                                                                                      work / "earlier")}
         input_wav, input_raw = work / "in.wav", work / "in.raw"
         write_float_wav(input_wav, signal)
         input_raw.write_bytes(signal.astype("<f4").tobytes())
 
-        for label in labels:
+        for (variant, bundle_path), label in ((b, label) for b in bundles.items() for label in labels):
+            environment = dict(os.environ, HOME=str(work / "home"), LV2_PATH=str(bundle_path.parent))
             rendered, hosted = work / "render.wav", work / "hosted.raw"
             for command in ([renderer, str(input_wav), str(rendered), "--preset", label, "--float", "--block",
                              str(BLOCK_SIZE), "--oversampling", "1"],
@@ -76,7 +95,8 @@ def main() -> int:
                              str(hosted)]):
                 run = subprocess.run(command, env=environment, capture_output=True, text=True, timeout=120)
                 if run.returncode != 0:
-                    print(f"FAIL {label}: {Path(command[0]).name} exited {run.returncode}\n{run.stdout}{run.stderr}")
+                    print(f"FAIL {label}{variant}: {Path(command[0]).name} exited {run.returncode}\n{run.stdout}"
+                          f"{run.stderr}")
                     return 1
             expected = read_float_wav(rendered)
             actual = np.frombuffer(hosted.read_bytes(), dtype="<f4").reshape(2, -1)
@@ -84,7 +104,7 @@ def main() -> int:
             changed = float(np.max(np.abs(expected - signal)))
             verdict = "ok" if difference <= TOLERANCE and changed > 1e-3 else "FAIL"
             failures += verdict != "ok"
-            print(f"{verdict} \"{label}\": largest difference {difference:.3g} (tolerance {TOLERANCE:g}); "
+            print(f"{verdict} \"{label}\"{variant}: largest difference {difference:.3g} (tolerance {TOLERANCE:g}); "
                   f"the preset changes the signal by up to {changed:.3g}")
     return 1 if failures else 0
 
