@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "processor/Lv2ControlPorts.h"
 #include "processor/PluginProcessor.h"
 #include "tests/rt/AllocationCounter.h"
 #include "tests/unit/ProcessorTestAccess.h"
@@ -10,6 +11,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -163,4 +165,31 @@ TEST(RealTime, ProcessBlockNeverAllocatesWhileTheEditorIsOpen)
     editor.reset();
     EXPECT_GT(blocks.load(), 20);
     EXPECT_EQ(allocations.load(), 0);
+}
+
+// The LV2 plug-in applies its control ports on the audio thread at the start of every run: changed ports, a run after a
+// restored state, and unchanged ports, without allocating (no editor open, as in a host between its windows).
+TEST(RealTime, ApplyingLv2ControlPortsNeverAllocates)
+{
+    Processor p;
+    zundrel::lv2::ControlPorts ports(p);
+    std::array<float, zundrel::lv2::numParameterPorts> values{};
+    for (std::size_t i = 0; i < values.size(); ++i)
+    {
+        values[i] = id::table[i].defaultValue;
+        ports.connect(i, &values[i]);
+    }
+    for (int run = 0; run < 200; ++run)
+    {
+        values[0] = 20.0f + 50.0f * static_cast<float>(run % 7);
+        values[7] = static_cast<float>(run % 7);
+        values[11] = static_cast<float>(run % 2);
+        if (run % 50 == 25)
+            ports.stateRestored(run % 100 == 25);
+        zundrel::test::startCountingAllocations();
+        ports.takeHostValues();
+        EXPECT_EQ(zundrel::test::stopCountingAllocations(), 0) << "run " << run;
+    }
+    const auto& frequency = *dynamic_cast<juce::RangedAudioParameter*>(p.getParameters()[0]);
+    EXPECT_EQ(frequency.convertFrom0to1(frequency.getValue()), values[0]) << "the ports were applied";
 }
