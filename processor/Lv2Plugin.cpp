@@ -139,16 +139,32 @@ void Plugin::connect(std::uint32_t port, void* data) noexcept
         wrapper.connect_port(inner, *index, data);
 }
 
+// The wrapper prepares the processor once, when it is instantiated, and does nothing on (de)activation; a host's
+// re-activation resets the plug-in, as it does in the other formats: released, then prepared again (which also makes
+// the first block after it sound settled).
 void Plugin::activate() noexcept
 {
     if (wrapper.activate != nullptr)
         wrapper.activate(inner);
+    if (std::exchange(deactivated, false))
+    {
+        try
+        {
+            audioProcessor->prepareToPlay(audioProcessor->getSampleRate(), audioProcessor->getBlockSize());
+        }
+        catch (...)
+        {
+            // Out of memory: the processor keeps the buffers it had; no exception may reach the host.
+        }
+    }
 }
 
 void Plugin::deactivate() noexcept
 {
     if (wrapper.deactivate != nullptr)
         wrapper.deactivate(inner);
+    audioProcessor->releaseResources();
+    deactivated = true;
 }
 
 void Plugin::run(std::uint32_t numFrames) noexcept

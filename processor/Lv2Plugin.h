@@ -64,6 +64,7 @@ private:
     std::unique_ptr<WrapperFeatures> wrapperFeatures;
     const LV2_Log_Log* log = nullptr;
     std::uint32_t maxPiece = 0;
+    bool deactivated = false;
 
     std::array<float*, numAudioPorts> audio{};
     const LV2_Atom_Sequence* hostEventsIn = nullptr;

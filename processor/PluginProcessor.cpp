@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -121,7 +122,10 @@ const juce::String QmSaturationPluginAudioProcessor::getName() const
     return "Zundrel";
 }
 
-void QmSaturationPluginAudioProcessor::releaseResources() {}
+void QmSaturationPluginAudioProcessor::releaseResources()
+{
+    released = true;
+}
 
 double QmSaturationPluginAudioProcessor::getTailLengthSeconds() const
 {
@@ -260,6 +264,10 @@ void QmSaturationPluginAudioProcessor::prepareToPlay(double sampleRate, int samp
     lastSampleRate = sampleRate;
     startOfRun = true;
     silence.valid = false;
+    lastProcessedLength = 0;
+    // Nothing played while the host had the plug-in deactivated, so nothing is left to fade.
+    if (std::exchange(released, false))
+        settleRequested.store(true);
 
     styleRamp.reset(sampleRate, 0.02);
     styleRamp.setCurrentAndTargetValue(0.0f);
@@ -588,8 +596,18 @@ void QmSaturationPluginAudioProcessor::processBlock(juce::AudioBuffer<float>& bu
     if (lastBlockSize <= 0 || lastSampleRate <= 0.0)
         return;
 
+    // A host that keeps playing starts a block at most the previous block's length after the previous one started
+    // (less when it renders faster than real time); anything longer by more than the longest fade is a pause.
+    const auto blockStart = pauseClockNow();
+    const bool resumedAfterPause =
+        lastProcessedLength > 0 &&
+        zundrel::isPause(blockStart - lastBlockStart, preparedFactor, lastProcessedLength, lastSampleRate);
+    lastBlockStart = blockStart;
+    lastProcessedLength = numSamples;
+
     // Read before the exchange, which is a locked instruction, so that a block without a request costs a load.
-    const bool settle = (settleRequested.load() && settleRequested.exchange(false)) || (startOfRun && isNonRealtime());
+    const bool settle = (settleRequested.load() && settleRequested.exchange(false)) ||
+                        (startOfRun && isNonRealtime()) || resumedAfterPause;
     startOfRun = false;
 
     // The oversampler and the scratch buffers hold lastBlockSize samples; a larger host block runs as consecutive

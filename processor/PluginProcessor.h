@@ -15,6 +15,7 @@
 #include "processor/PluginProcessor_ClippingAlgos.h"
 #include "processor/PluginProcessor_MixStage.h"
 #include "processor/PluginProcessor_Oversampling.h"
+#include "processor/PluginProcessor_Pause.h"
 #include "processor/PluginProcessor_SaturationAlgos.h"
 #include "processor/StateTree.h"
 
@@ -220,6 +221,14 @@ private:
     std::atomic<bool> settleRequested{false};
     // Until the first block after prepareToPlay: a run that starts offline starts settled.
     bool startOfRun = true;
+    // A host's re-activation (releaseResources, then prepareToPlay) starts settled as well; the processor's own
+    // re-preparation for a new oversampling factor does not count.
+    bool released = false;
+    // Processing that resumes after a pause starts settled (PluginProcessor_Pause.h). The clock is replaceable so
+    // that tests can model pauses without waiting.
+    zundrel::PauseClock::time_point (*pauseClockNow)() noexcept = &zundrel::PauseClock::now;
+    zundrel::PauseClock::time_point lastBlockStart{};
+    int lastProcessedLength = 0; // 0 until a block has been processed since prepareToPlay
 
     // The recorded silent slice (see replaysSilence); sized in prepareToPlay. Test code turns replaying off to
     // compare with the whole chain.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/PluginProcessor.h"
+#include "tests/unit/ProcessorTestAccess.h"
 
 #include <cmath>
 #include <cstdint>
@@ -101,6 +102,8 @@ constexpr int numBlocks = 72;
 std::uint64_t render(const Case& c)
 {
     Processor p;
+    // The script runs blocks back to back; a stall of the test machine must not count as the host pausing.
+    ProcessorTestAccess::usePauseClock(p, []() noexcept { return zundrel::PauseClock::time_point{}; });
     if (c.layout != Layout::Stereo)
     {
         juce::AudioProcessor::BusesLayout layout;

@@ -31,4 +31,8 @@ struct ProcessorTestAccess
     static double lastSampleRate(const Processor& p) { return p.lastSampleRate; }
     static void setReplaySilence(Processor& p, bool replay) { p.replaySilenceEnabled = replay; }
     static bool silenceRecorded(const Processor& p) { return p.silence.valid; }
+    static void usePauseClock(Processor& p, zundrel::PauseClock::time_point (*now)() noexcept)
+    {
+        p.pauseClockNow = now;
+    }
 };

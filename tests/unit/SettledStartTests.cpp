@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
 #include "processor/PluginProcessor.h"
+#include "processor/PluginProcessor_FirstTimeRun.h"
+#include "processor/PluginProcessor_Pause.h"
 #include "tests/support/TestSignal.h"
+#include "tests/unit/ProcessorTestAccess.h"
 #include "tests/unit/ProcessorTestHelpers.h"
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
-// When the processor sounds settled: a state restored by the host and a run that starts offline sound from their
-// first sample as an instance that has been running with those settings; changes while audio runs still fade.
+// When the processor sounds settled: a state restored by the host, a run that starts offline, a re-activation and
+// processing that resumes after a pause sound from their first sample as an instance that has been running with
+// those settings; changes while audio runs still fade.
 
 namespace
 {
@@ -155,4 +161,106 @@ TEST(SettledStart, ChangesDuringAnOfflineRunFadeAsLive)
         settings.apply(live);
         EXPECT_EQ(run(offline, 60), run(live, 60));
     }
+}
+
+namespace
+{
+// The clock the processor reads, moved by the tests: time passes only where a test says so.
+zundrel::PauseClock::time_point testNow{};
+zundrel::PauseClock::time_point testClock() noexcept
+{
+    return testNow;
+}
+
+struct PauseCase
+{
+    const char* name;
+    std::function<void(Processor&)> apply;
+};
+
+const std::vector<PauseCase>& pauseCases()
+{
+    static const std::vector<PauseCase> cases{
+        {"preset from the editor's menu",
+         [](Processor& p)
+         {
+             p.loadPreset(zundrel::presets::currentLocations().presetFolder.getChildFile(
+                 zundrel::presets::fileNameForStem("Drums_alive")));
+         }},
+        {"knobs", [](Processor& p) { setReal(p, id::frequency, 420.0f), setReal(p, id::inputGain, 0.2f); }},
+        {"style", [](Processor& p) { setReal(p, id::saturationStyle, 5.0f); }},
+        {"effect off", [](Processor& p) { setReal(p, id::bypass, 0.0f); }},
+        {"mix topology", [](Processor& p) { setReal(p, id::toggleLeft, 0.0f); }},
+    };
+    return cases;
+}
+
+std::vector<float> settledOutput(const PauseCase& change, int factor, int blocks)
+{
+    return settledOutput(SettingsCase{change.name, change.apply}, factor, blocks);
+}
+} // namespace
+
+// A host that stops calling the plug-in while its transport is stopped: a change made during a pause longer than
+// the longest fade sounds settled from the first block after it; after a shorter pause, or with the host calling
+// the plug-in all the while, it fades as it does live. A host's re-activation starts settled as well.
+TEST(SettledStart, ChangesMadeWhileNotProcessedSoundSettled)
+{
+    using namespace std::chrono_literals;
+    enum class Gap
+    {
+        shortPause,
+        longPause,
+        reactivation
+    };
+    for (const auto& change : pauseCases())
+        for (const auto gap : {Gap::shortPause, Gap::longPause, Gap::reactivation})
+            for (int factor : {1, 8})
+            {
+                SCOPED_TRACE(std::string(change.name) + ", factor " + std::to_string(factor) + ", " +
+                             (gap == Gap::shortPause  ? "short pause"
+                              : gap == Gap::longPause ? "long pause"
+                                                      : "re-activation"));
+                Processor p;
+                ProcessorTestAccess::usePauseClock(p, &testClock);
+                prepare(p, factor);
+                run(p, 20, true);
+                // At 512 samples and 48 kHz the longest fade lasts 0.6 s at factor 8 and the glide 0.51 s.
+                testNow += gap == Gap::shortPause ? 200ms : 2s;
+                if (gap == Gap::reactivation)
+                {
+                    p.releaseResources();
+                    p.prepareToPlay(rate, blockSize);
+                }
+                change.apply(p);
+                const auto resumed = run(p, 8);
+                if (gap == Gap::shortPause)
+                    EXPECT_NE(resumed, settledOutput(change, factor, 8));
+                else
+                    EXPECT_EQ(resumed, settledOutput(change, factor, 8));
+            }
+}
+
+// The same with the wall clock, as a host runs it: the plug-in is called back to back, then not at all for longer
+// than every fade lasts.
+TEST(SettledStart, AHostPausingInRealTimeGetsTheSettledSound)
+{
+    const auto& change = pauseCases()[1];
+    Processor p;
+    prepare(p, 1);
+    run(p, 20, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    change.apply(p);
+    EXPECT_EQ(run(p, 8), settledOutput(change, 1, 8));
+}
+
+TEST(SettledStart, ThePauseThresholdIsTheLongestFadePlusABlock)
+{
+    using namespace std::chrono_literals;
+    // 48 glide steps of 512 samples at 48 kHz last 0.512 s; the crossfades at factor 1 at most 0.25 s.
+    EXPECT_DOUBLE_EQ(zundrel::longestFadeSeconds(1, 512, 48000.0), 48.0 * 512.0 / 48000.0);
+    EXPECT_DOUBLE_EQ(zundrel::longestFadeSeconds(16, 64, 48000.0), static_cast<double>(0.6f));
+    EXPECT_FALSE(zundrel::isPause(500ms, 1, 512, 48000.0));
+    EXPECT_TRUE(zundrel::isPause(530ms, 1, 512, 48000.0));
+    EXPECT_FALSE(zundrel::isPause(10s, 1, 512, 0.0)) << "never prepared";
 }
