@@ -231,17 +231,23 @@ void Plugin::logError(const char* message) const
         std::fprintf(stderr, "Zundrel: %s\n", message);
 }
 
+const LV2_State_Interface* Plugin::wrapperState(const char* refusal) const
+{
+    // URIDs of the plug-in's own map would mean nothing to the host that stores or hands back the state.
+    if (hostMap == nullptr)
+    {
+        logError(refusal);
+        return nullptr;
+    }
+    return static_cast<const LV2_State_Interface*>(wrapper.extension_data(LV2_STATE__interface));
+}
+
 LV2_State_Status Plugin::save(LV2_State_Store_Function store, LV2_State_Handle handle, std::uint32_t flags,
                               const LV2_Feature* const* features) noexcept
 {
-    const auto* state = static_cast<const LV2_State_Interface*>(wrapper.extension_data(LV2_STATE__interface));
-    if (hostMap == nullptr)
-    {
-        logError("the host gives no URID map (urid:map), so the plug-in's state cannot be saved");
-        return LV2_STATE_ERR_NO_FEATURE;
-    }
+    const auto* state = wrapperState("the host gives no URID map (urid:map), so the plug-in's state cannot be saved");
     if (state == nullptr)
-        return LV2_STATE_ERR_UNKNOWN;
+        return LV2_STATE_ERR_NO_FEATURE;
     const auto status = state->save(inner, store, handle, flags, features);
     if (status != LV2_STATE_SUCCESS)
         return status;
@@ -253,14 +259,9 @@ LV2_State_Status Plugin::save(LV2_State_Store_Function store, LV2_State_Handle h
 LV2_State_Status Plugin::restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle, std::uint32_t flags,
                                  const LV2_Feature* const* features) noexcept
 {
-    const auto* state = static_cast<const LV2_State_Interface*>(wrapper.extension_data(LV2_STATE__interface));
-    if (hostMap == nullptr)
-    {
-        logError("the host gives no URID map (urid:map), so no saved state can be restored");
-        return LV2_STATE_ERR_NO_FEATURE;
-    }
+    const auto* state = wrapperState("the host gives no URID map (urid:map), so no saved state can be restored");
     if (state == nullptr)
-        return LV2_STATE_ERR_UNKNOWN;
+        return LV2_STATE_ERR_NO_FEATURE;
 
     std::size_t size = 0;
     std::uint32_t type = 0, valueFlags = 0;

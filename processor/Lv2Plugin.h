@@ -52,6 +52,8 @@ private:
     void connectWrapper(WrapperPort port, void* data) noexcept;
     void forwardEvents(std::uint32_t frameOffset) noexcept;
     void logError(const char* message) const;
+    // The wrapper's state interface, or null (and the refusal logged) when the host gave no URID map.
+    const LV2_State_Interface* wrapperState(const char* refusal) const;
 
     const LV2_Descriptor& wrapper;
     LV2_Handle inner = nullptr;

@@ -7,7 +7,8 @@
      - no block length at all (the plug-in then takes a default maximum of its own),
      - a maximum block length shorter than the blocks the host runs (the plug-in runs them in pieces, and the output
        equals that of a host running blocks of the maximum length),
-     - no features at all and no event ports, as ecasound gives.
+     - no features at all and no event ports, as ecasound gives; saving the state is then refused (the plug-in's
+       URIDs would mean nothing to the host) and stores nothing.
    The features are otherwise those Audacity gives (bounded and fixed block length, URID map and unmap, options,
    log).
 
@@ -20,6 +21,7 @@
 #include <lv2/log/log.h>
 #include <lv2/options/options.h>
 #include <lv2/parameters/parameters.h>
+#include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
 #include <math.h>
@@ -92,6 +94,18 @@ static void makeSignal(float* signal)
         signal[i] = (float)(0.5 * sin(2 * M_PI * 110 * t) + 0.3 * sin(2 * M_PI * 2500 * t) + noise);
         signal[numFrames + i] = (float)(0.6 * sin(2 * M_PI * 330 * t) + 0.2 * sin(2 * M_PI * 9000 * t) - noise);
     }
+}
+
+/* Saving the state without the host's URID map: how many values the plug-in stored, and whether it refused. */
+static int stores;
+static int refusedSave;
+
+static LV2_State_Status countStore(LV2_State_Handle handle, uint32_t key, const void* value, size_t size,
+                                   uint32_t type, uint32_t flags)
+{
+    (void)handle, (void)key, (void)value, (void)size, (void)type, (void)flags;
+    ++stores;
+    return LV2_STATE_SUCCESS;
 }
 
 /* Instantiates the plug-in with the case's options; on success runs the signal through it in blocks of runBlock
@@ -220,6 +234,13 @@ static int render(LilvWorld* world, const LilvPlugin* plugin, OptionStyle style,
         for (int c = 0; c < 2; ++c)
             memcpy(output + c * numFrames + start, audioOut[c], bytes);
     }
+    if (style == noFeatures)
+    {
+        const LV2_State_Interface* state = lilv_instance_get_extension_data(instance, LV2_STATE__interface);
+        stores = 0;
+        refusedSave = state && state->save(lilv_instance_get_handle(instance), countStore, NULL, 0, NULL) ==
+                                   LV2_STATE_ERR_NO_FEATURE && stores == 0;
+    }
     lilv_instance_deactivate(instance);
     lilv_instance_free(instance);
     return ins == 2 && outs == 2;
@@ -287,6 +308,8 @@ int main(int argc, char** argv)
         }
         else if (memcmp(result, expected, sizeof output) != 0)
             problem = "the output differs from the 4-byte case";
+        else if (c->style == noFeatures && !refusedSave)
+            problem = "saving the state without the host's URID map was not refused";
 
         failures += problem != NULL;
         printf("%s %s: %s%s%s", problem ? "FAIL" : "ok", c->name,
