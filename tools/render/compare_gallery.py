@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Compares a regenerated analysis gallery with the committed one.
+"""Compares a regenerated analysis gallery (or another folder of generated pictures, such as the manual's) with the
+committed one.
 
 Identical files pass. A JSON file that differs passes when it has the same keys, strings and array lengths and every
 number agrees within NUMBER_TOLERANCE (its numbers are printed to 0.01 dB, so a last-bit difference in the maths
@@ -73,8 +74,8 @@ def main():
     committed_dir, regenerated_dir = sys.argv[1], sys.argv[2]
     committed = set(os.listdir(committed_dir))
     regenerated = set(os.listdir(regenerated_dir))
-    problems = [f"not made by the gallery script: {name}" for name in sorted(committed - regenerated)]
-    problems += [f"missing from the committed gallery: {name}" for name in sorted(regenerated - committed)]
+    problems = [f"not made by the generator: {name}" for name in sorted(committed - regenerated)]
+    problems += [f"missing from the committed folder: {name}" for name in sorted(regenerated - committed)]
     identical = 0
     for name in sorted(committed & regenerated):
         a, b = os.path.join(committed_dir, name), os.path.join(regenerated_dir, name)
@@ -96,7 +97,7 @@ def main():
         print(problem)
     if problems:
         return 1
-    print(f"{len(committed)} gallery files match ({identical} byte for byte)")
+    print(f"{len(committed)} files match ({identical} byte for byte)")
     return 0
 
 
