@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Sets everything up and installs for the current user: the plug-in (LV2 into ~/.lv2, VST3 into ~/.vst3) and the
-# command-line renderer (into ~/.local/bin). With a display it then starts the Standalone app playing the demo clip
+# command-line renderer (into ~/.local/bin, its manual page into ~/.local/share/man). With a display it then starts the Standalone app playing the demo clip
 # in a loop; without one it renders the demo clip through a factory preset and says where the result is. It builds
 # only what it installs and starts; tools/test.sh builds everything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh --only Zundrel_LV2_Bundle Zundrel_VST3 Zundrel_Standalone zundrel-render
+bash tools/setup.sh --only Zundrel_LV2_Bundle Zundrel_VST3 Zundrel_Standalone zundrel-render zundrel-render-manpage
 demo="$PWD/resources/demo/demo.wav"
 
 artefacts=build/Zundrel_artefacts/Release
@@ -26,7 +26,13 @@ else
     echo "No VST3 built (this JUCE ships no VST3 SDK): only the LV2 is installed"
 fi
 install -m 755 build/tools/zundrel-render "$HOME/.local/bin/zundrel-render"
-echo "Installed $installed and $HOME/.local/bin/zundrel-render"
+installed="$installed and $HOME/.local/bin/zundrel-render"
+# man finds the pages of ~/.local/share/man for the commands of ~/.local/bin.
+if [ -f build/zundrel-render.1 ]; then
+    install -D -m 644 build/zundrel-render.1 "$HOME/.local/share/man/man1/zundrel-render.1"
+    installed="$installed (man zundrel-render)"
+fi
+echo "Installed $installed"
 case ":$PATH:" in
     *":$HOME/.local/bin:"*) ;;
     *) echo "($HOME/.local/bin is not on your PATH; add it to run zundrel-render by name)" ;;

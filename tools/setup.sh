@@ -17,7 +17,7 @@ while [ $# -gt 0 ]; do
 done
 
 packages=(
-    build-essential cmake pkg-config ccache python3
+    build-essential cmake pkg-config ccache python3 help2man
     juce-modules-source libjack-jackd2-dev
     libgtest-dev libbenchmark-dev libxsimd-dev
     libsamplerate0-dev libflac-dev
