@@ -41,6 +41,7 @@ std::optional<juce::URL> pageForResult(int result)
 void QmSaturationPluginAudioProcessorEditor::showAboutBox()
 {
     prepareDialogLook();
+    takeKeyboard();
     dialogLookAndFeel.setTitle(zundrel::about::title);
     zundrel::dialogs::showModal(zundrel::about::createAboutBox(dialogLookAndFeel),
                                 [](int result, juce::AlertWindow&)

@@ -168,6 +168,8 @@ QmSaturationPluginAudioProcessorEditor::~QmSaturationPluginAudioProcessorEditor(
         slider->removeListener(this);
     setLookAndFeel(nullptr);
     juce::PopupMenu::dismissAllActiveMenus();
+    if (keysHeardFrom != nullptr)
+        keysHeardFrom->removeKeyListener(&unfocusedKeys);
 }
 
 void QmSaturationPluginAudioProcessorEditor::configureKnobs()
@@ -436,12 +438,74 @@ void QmSaturationPluginAudioProcessorEditor::showFlowMessage(const juce::String&
         updateCurrentValueLabelWithString(text, zundrel::dialogs::messageOpacity);
 }
 
-// The keys reach an open menu only through a window that has the keyboard, and a menu whose window loses it closes.
-// The editor takes it (a control that Tab reached keeps it) for as long as the menu is open.
-void QmSaturationPluginAudioProcessorEditor::takeKeyboardForMenu()
+// Keyboard. The keys reach an open menu only through a window that has the keyboard, and a menu whose window loses it
+// closes; a dialog takes it for its own window. The editor takes it (a control that Tab reached keeps it) for as long
+// as a menu or dialog is open. In a host's window it then goes back to the host (settleKeyboard).
+void QmSaturationPluginAudioProcessorEditor::takeKeyboard()
 {
+    hostKeyboard.take();
     if (!hasKeyboardFocus(true))
         grabKeyboardFocus();
+}
+
+// In a host's window the editor keeps the keyboard only while a menu or dialog is open or a control has it from Tab,
+// so that after a click, or once a menu or dialog has closed, every key reaches the host's shortcuts again.
+void QmSaturationPluginAudioProcessorEditor::settleKeyboard()
+{
+    if (hostKeyboard.isTaken() && pendingKeyboardEntry == nullptr && keyboardFocusedControl() == nullptr &&
+        juce::Component::getNumCurrentlyModalComponents() == 0)
+        hostKeyboard.giveBack();
+}
+
+void QmSaturationPluginAudioProcessorEditor::enterControlsFromKeyboard(juce::Component& control)
+{
+    // Tab that a host passed on while it kept the keyboard: the editor takes it, and the control the focus once the
+    // window system reports the window focused.
+    if (!hostKeyboard.windowHasFocus() && hostKeyboard.take())
+    {
+        pendingKeyboardEntry = &control;
+        return;
+    }
+    control.grabKeyboardFocus();
+}
+
+void QmSaturationPluginAudioProcessorEditor::takePendingKeyboardEntry()
+{
+    if (auto* entry = pendingKeyboardEntry.getComponent())
+    {
+        pendingKeyboardEntry = nullptr;
+        if (!entry->hasKeyboardFocus(false))
+            entry->grabKeyboardFocus();
+    }
+}
+
+void QmSaturationPluginAudioProcessorEditor::parentHierarchyChanged()
+{
+    // Only a plug-in's window lives in a host's; the Standalone app keeps the framework's own focus handling.
+    const auto type = audioProcessor.wrapperType;
+    const bool inHostWindow =
+        type != juce::AudioProcessor::wrapperType_Standalone && type != juce::AudioProcessor::wrapperType_Undefined;
+    auto* peer = inHostWindow ? getPeer() : nullptr;
+    hostKeyboard.attach(peer);
+
+    // With nothing focused, keys go to the window's top component, the format wrapper around the editor.
+    auto* top = peer != nullptr && &peer->getComponent() != this ? &peer->getComponent() : nullptr;
+    if (top == keysHeardFrom.getComponent())
+        return;
+    if (keysHeardFrom != nullptr)
+        keysHeardFrom->removeKeyListener(&unfocusedKeys);
+    keysHeardFrom = top;
+    if (top != nullptr)
+        top->addKeyListener(&unfocusedKeys);
+}
+
+bool QmSaturationPluginAudioProcessorEditor::UnfocusedKeys::keyPressed(const juce::KeyPress& key, juce::Component*)
+{
+    // With a component focused, or a menu or dialog open, the key has passed the editor already.
+    if (juce::Component::getCurrentlyFocusedComponent() != nullptr ||
+        juce::Component::getNumCurrentlyModalComponents() > 0)
+        return false;
+    return editor.keyPressed(key);
 }
 
 juce::Component* QmSaturationPluginAudioProcessorEditor::keyboardFocusedControl() const
@@ -467,29 +531,47 @@ void QmSaturationPluginAudioProcessorEditor::paintOverChildren(juce::Graphics& g
     g.drawRoundedRectangle(area.reduced(ring.lineThickness / 2.0f), ring.cornerSize, ring.lineThickness);
 }
 
+void QmSaturationPluginAudioProcessorEditor::focusGained(FocusChangeType)
+{
+    takePendingKeyboardEntry();
+}
+
 void QmSaturationPluginAudioProcessorEditor::focusOfChildComponentChanged(FocusChangeType)
 {
+    takePendingKeyboardEntry();
     repaint();
 }
 
 bool QmSaturationPluginAudioProcessorEditor::keyPressed(const juce::KeyPress& key)
 {
+    if (focusOrder.empty() || key.getModifiers().withoutFlags(juce::ModifierKeys::shiftModifier).isAnyModifierKeyDown())
+        return false;
+    const bool controlFocused = keyboardFocusedControl() != nullptr;
+
+    // Escape ends keyboard use: the ring goes, and in a host's window the keys go back to the host.
+    if (key.getKeyCode() == juce::KeyPress::escapeKey && !key.getModifiers().isShiftDown() && controlFocused)
+    {
+        grabKeyboardFocus();
+        settleKeyboard();
+        return true;
+    }
+
     // With no control focused, Tab enters the controls at the first and Shift-Tab at the last.
-    if (key.getKeyCode() != juce::KeyPress::tabKey || focusOrder.empty() || keyboardFocusedControl() != nullptr)
+    if (key.getKeyCode() != juce::KeyPress::tabKey || controlFocused)
         return false;
-    const auto mods = key.getModifiers().withoutFlags(juce::ModifierKeys::shiftModifier);
-    if (mods.isAnyModifierKeyDown())
-        return false;
-    (key.getModifiers().isShiftDown() ? focusOrder.back() : focusOrder.front())->grabKeyboardFocus();
+    enterControlsFromKeyboard(*(key.getModifiers().isShiftDown() ? focusOrder.back() : focusOrder.front()));
     return true;
 }
 
 void QmSaturationPluginAudioProcessorEditor::mouseDown(const juce::MouseEvent&)
 {
     pointerPressed = true;
-    // A click anywhere ends keyboard use: the ring goes, and arrow keys no longer turn a knob.
+    pendingKeyboardEntry = nullptr;
+    // A click anywhere ends keyboard use: the ring goes, arrow keys no longer turn a knob, and in a host's window the
+    // keys go back to the host.
     if (keyboardFocusedControl() != nullptr)
         grabKeyboardFocus();
+    settleKeyboard();
 }
 
 void QmSaturationPluginAudioProcessorEditor::mouseUp(const juce::MouseEvent&)
@@ -500,6 +582,8 @@ void QmSaturationPluginAudioProcessorEditor::mouseUp(const juce::MouseEvent&)
 
 void QmSaturationPluginAudioProcessorEditor::timerCallback()
 {
+    settleKeyboard();
+
     if (resizePending)
     {
         resizeTheGUI(layout::scaleForGuiSize(audioProcessor.guiSize.load()));

@@ -5,6 +5,7 @@
 // one-line message label that reports every change and fades out.
 
 #include "editor/ButtonLookAndFeels.h"
+#include "editor/HostKeyboard.h"
 #include "editor/KnobLookAndFeel.h"
 #include "editor/KnobSlider.h"
 #include "editor/MenuAndDialogLookAndFeels.h"
@@ -37,7 +38,9 @@ public:
     bool keyPressed(const juce::KeyPress&) override;
     void mouseDown(const juce::MouseEvent&) override;
     void mouseUp(const juce::MouseEvent&) override;
+    void focusGained(FocusChangeType) override;
     void focusOfChildComponentChanged(FocusChangeType) override;
+    void parentHierarchyChanged() override;
 
     // Applies one of the three sizes (scale exactly 1.0, 0.75 or 0.5); any other value keeps the size. A host may
     // keep or force another size: everything drawn then follows the width the editor actually has (resized()).
@@ -85,7 +88,10 @@ private:
     void loadPresetFromBrowser(const juce::File& presetFile);
     void prepareDialogLook();
     void prepareMenuLook();
-    void takeKeyboardForMenu();
+    void takeKeyboard();
+    void settleKeyboard();
+    void enterControlsFromKeyboard(juce::Component& control);
+    void takePendingKeyboardEntry();
     void showOverwriteDialog(const juce::String& typedName);
     void showFlowMessage(const juce::String& text);
     void settingsMenuFinished(int result);
@@ -196,6 +202,23 @@ private:
 
     // Tab moves through these, as the panel reads: the top bar, the switches, the large knobs, the bottom row.
     std::vector<juce::Component*> focusOrder;
+
+    // In a host's window the keyboard stays with the host until the editor needs it (PluginEditor.cpp, "Keyboard").
+    zundrel::HostKeyboard hostKeyboard;
+
+    // Hands keys to the editor that reach the host window's top component while nothing in it has the focus.
+    struct UnfocusedKeys : juce::KeyListener
+    {
+        explicit UnfocusedKeys(QmSaturationPluginAudioProcessorEditor& e) : editor(e) {}
+        bool keyPressed(const juce::KeyPress& key, juce::Component*) override;
+        QmSaturationPluginAudioProcessorEditor& editor;
+    };
+    UnfocusedKeys unfocusedKeys{*this};
+    juce::Component::SafePointer<juce::Component> keysHeardFrom;
+
+    // The control that Tab chose while the window did not have the keyboard yet; it takes the focus once the window
+    // system's focus event has arrived, which would otherwise hand the focus to the editor itself.
+    juce::Component::SafePointer<juce::Component> pendingKeyboardEntry;
 
     friend struct EditorTestAccess;
 

@@ -103,7 +103,7 @@ void QmSaturationPluginAudioProcessorEditor::showPresetsPopupMenu()
     audioProcessor.refreshPresetsVectorWithoutUpdatingAPVTS();
 
     prepareMenuLook();
-    takeKeyboardForMenu();
+    takeKeyboard();
 
     // The entries' actions run after the menu has closed, by which time the window may have been closed too.
     const SafePointer<Editor> editor(this);

@@ -141,6 +141,7 @@ namespace dialogs = zundrel::dialogs;
 void QmSaturationPluginAudioProcessorEditor::saveUserPreset()
 {
     prepareDialogLook();
+    takeKeyboard();
     dialogLookAndFeel.setTitle(dialogs::saveTitle);
 
     auto window = dialogs::createSaveDialog(dialogLookAndFeel);
@@ -166,6 +167,7 @@ void QmSaturationPluginAudioProcessorEditor::saveUserPreset()
 void QmSaturationPluginAudioProcessorEditor::showOverwriteDialog(const juce::String& typedName)
 {
     prepareDialogLook();
+    takeKeyboard();
     dialogLookAndFeel.setTitle(dialogs::overwriteTitle);
 
     const SafePointer<Editor> editor(this);
@@ -185,6 +187,7 @@ void QmSaturationPluginAudioProcessorEditor::deletePreset()
     const auto outcome = dialogs::deleteCurrentPreset(audioProcessor);
     if (const auto notice = dialogs::deleteNoticeText(outcome); notice.isNotEmpty())
     {
+        takeKeyboard();
         dialogLookAndFeel.setTitle(dialogs::deleteTitle);
         dialogs::showModal(dialogs::createDeleteNotice(dialogLookAndFeel, notice), [](int, juce::AlertWindow&) {});
         return;

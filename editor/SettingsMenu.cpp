@@ -112,7 +112,7 @@ void QmSaturationPluginAudioProcessorEditor::showSettingsPopupMenu()
 {
     prepareDialogLook();
     prepareMenuLook();
-    takeKeyboardForMenu();
+    takeKeyboard();
 
     auto menu = zundrel::settings::buildSettingsMenu(zundrel::settings::settingsMenuItems(
         audioProcessor.guiSize.load(), audioProcessor.oversamplingFactor.load(), audioProcessor.clippingOn.load()));

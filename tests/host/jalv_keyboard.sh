@@ -1,0 +1,192 @@
+#!/usr/bin/env bash
+# The keyboard in jalv.gtk3, a real LV2 host, driven as a person would with the pointer and the keys. After a click or a drag on the editor's controls the X input focus must still be
+# the host's and jalv's own shortcut (Ctrl+S, "Save State") must work; Tab, which jalv passes on to the editor, must
+# give the editor the keyboard and Escape must give it back; the preset save dialog must take the typed name and give
+# the keyboard back when it closes.
+# usage: jalv_keyboard.sh BUNDLE.lv2 URI
+set -euo pipefail
+bundle=$(cd "$1" && pwd -P) uri=$2
+
+for tool in jalv.gtk3 jackd jack_wait xwininfo xdotool; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+[ -n "${DISPLAY:-}" ] || { echo "needs a display: run under tests/with-xvfb.sh"; exit 1; }
+
+work=$(mktemp -d)
+jack_pid="" jalv_pid=""
+stop() { # PID...
+    for pid in "$@"; do
+        [ -n "$pid" ] || continue
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+}
+cleanup() {
+    stop "$jalv_pid" "$jack_pid"
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+export JACK_DEFAULT_SERVER="zundrel-keys-$$" JACK_NO_START_SERVER=1
+jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 </dev/null &
+jack_pid=$!
+jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 10 >/dev/null || { cat "$work/jackd.log"; exit 1; }
+
+# The editor at 100 %, so that the controls are where the skin puts them.
+home="$work/home"
+presets="$home/Documents/Quellmoor/Zundrel"
+mkdir -p "$presets" "$work/run"
+chmod 700 "$work/run"
+printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' '<PROPERTIES>' '  <VALUE name="guiSize" val="1"/>' \
+    '  <VALUE name="Oversampling" val="1"/>' '</PROPERTIES>' >"$presets/Settings.ini"
+LV2_PATH=$(dirname "$bundle") HOME="$home" XDG_RUNTIME_DIR="$work/run" NO_AT_BRIDGE=1 \
+    jalv.gtk3 "$uri" >"$work/jalv.log" 2>&1 </dev/null &
+jalv_pid=$!
+
+editor=""
+for _ in $(seq 100); do
+    kill -0 "$jalv_pid" 2>/dev/null || { echo "jalv.gtk3 exited:"; cat "$work/jalv.log"; exit 1; }
+    editor=$(xwininfo -root -tree | awk '/ 1140x400\+/ { print $1 }' | tail -n 1)
+    [ -n "$editor" ] && break
+    sleep 0.2
+done
+[ -n "$editor" ] || { echo "no 1140 x 400 editor window in jalv"; xwininfo -root -tree; exit 1; }
+editor=$((editor))
+read -r ex ey <<<"$(xwininfo -id "$editor" | awk '/Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ {
+    y = $NF } END { print x, y }')"
+
+focused() { xdotool getwindowfocus -f 2>/dev/null || echo 0; }
+
+# Waits up to 3 s until the X input focus is (or, with !, is not) the window; false if it never is.
+focus_becomes() { # [!] WINDOW
+    local negate="" want
+    [ "$1" = "!" ] && { negate=1; shift; }
+    want=$1
+    for _ in $(seq 30); do
+        if [ -z "$negate" ]; then [ "$(focused)" = "$want" ] && return 0; else [ "$(focused)" != "$want" ] && return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# Whether jalv acts on its Ctrl+S: its "Save State" dialog opens. The dialog is closed again with Escape.
+jalv_saves() {
+    xdotool key ctrl+s
+    local dialog=""
+    for _ in $(seq 50); do
+        dialog=$(xdotool search --onlyvisible --name '^Save State$' 2>/dev/null | head -n 1 || true)
+        [ -n "$dialog" ] && break
+        sleep 0.1
+    done
+    [ -n "$dialog" ] || return 1
+    xdotool key Escape
+    for _ in $(seq 50); do
+        xdotool search --onlyvisible --name '^Save State$' >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    echo "jalv's Save State dialog did not close"
+    return 1
+}
+
+at() { xdotool mousemove $((ex + $1)) $((ey + $2)); }
+
+failed=0
+fail() {
+    echo "FAIL: $*"
+    failed=1
+}
+
+# jalv's window holds the keyboard as a window manager gives it to a GTK window (WM_TAKE_FOCUS): on the window's
+# focus window, a one-pixel child of its top-level window, so that keys reach GTK wherever the pointer is. Each step
+# starts from there, whatever became of the focus when jalv's own dialog closed.
+toplevel=$editor
+while :; do
+    parent=$(xwininfo -tree -id "$toplevel" | awk '/Parent window id:/ { print $4 }')
+    [ "$((parent))" = "$(($(xwininfo -root | awk '/Window id:/ { print $4 }')))" ] && break
+    toplevel=$((parent))
+done
+host=$(xwininfo -children -id "$toplevel" | awk '/ 1x1\+-1\+-1 / { print $1 }' | head -n 1)
+[ -n "$host" ] || { echo "jalv's window has no focus window"; xwininfo -children -id "$toplevel"; exit 1; }
+host=$((host))
+host_has_keyboard() {
+    xdotool windowfocus "$host"
+    focus_becomes "$host" || { echo "jalv's focus window does not take the keyboard (focus: $(focused))"; exit 1; }
+}
+host_has_keyboard
+[ "$host" != "$editor" ] || { echo "the editor holds the keyboard before anything was done"; exit 1; }
+jalv_saves || { echo "jalv does not act on Ctrl+S before the editor was touched (host fault)"
+    cat "$work/jalv.log"; exit 1; }
+
+# Clicks and drags on controls, at their middles in the skin's coordinates.
+while read -r what x y dy; do
+    host_has_keyboard
+    at "$x" "$y"
+    if [ "$dy" = 0 ]; then
+        xdotool click 1
+    else
+        xdotool mousedown 1
+        for _ in $(seq 8); do xdotool mousemove_relative -- 0 $((dy / 8)); sleep 0.03; done
+        xdotool mouseup 1
+    fi
+    sleep 0.5
+    now=$(focused)
+    if [ "$now" = "$editor" ]; then
+        fail "after $what the editor's window holds the X input focus"
+    elif [ "$now" != "$host" ]; then
+        fail "after $what the X input focus moved from $host to $now"
+    fi
+    jalv_saves || fail "after $what jalv does not act on Ctrl+S"
+done <<'EOF'
+a-click-on-the-Drive-knob 823 196 0
+a-drag-on-the-Frequency-knob 149 196 -40
+a-click-on-the-Pre/Post-switch 237 111 0
+a-click-on-a-style-button 570 323 0
+EOF
+
+# Tab reaches the editor through jalv, which passes on the keys it does not use: the editor takes the keyboard for the
+# controls; Escape gives it back.
+host_has_keyboard
+at 570 370
+xdotool key Tab
+focus_becomes "$editor" || fail "Tab from jalv did not give the editor the keyboard (focus: $(focused))"
+xdotool key Escape
+focus_becomes "$host" || fail "Escape did not give the keyboard back to jalv (focus: $(focused))"
+jalv_saves || fail "after Tab and Escape jalv does not act on Ctrl+S"
+
+# The preset menu (a click on the preset display) and its first entry open the save dialog, whose field takes the
+# typed name; once it has closed, the keyboard is the host's again.
+host_has_keyboard
+at 570 32
+xdotool click 1
+focus_becomes "$editor" || fail "the open preset menu does not have the keyboard (focus: $(focused))"
+# The pointer off the menu, so that Down highlights its first entry rather than the one after the hovered one.
+at 1100 380
+sleep 0.3
+xdotool key --delay 200 Down Return
+dialog=""
+for _ in $(seq 50); do
+    now=$(focused)
+    if [ "$now" != 0 ] && [ "$now" != "$host" ] && [ "$now" != "$editor" ]; then
+        dialog=$now
+        break
+    fi
+    sleep 0.1
+done
+[ -n "$dialog" ] || fail "the save dialog does not have the keyboard (focus: $(focused))"
+sleep 1
+xdotool type --delay 100 "Typed Name"
+# A look at the name before confirming it: the host's idle calls pace the editor's event handling.
+sleep 1.5
+xdotool key Return
+saved=""
+for _ in $(seq 30); do
+    saved=$(find "$presets" -name 'Typed Name.xml' | head -n 1)
+    [ -n "$saved" ] && break
+    sleep 0.1
+done
+[ -n "$saved" ] || fail "the name typed into the save dialog saved no preset"
+focus_becomes "$host" || fail "after the save dialog the keyboard is not jalv's (focus: $(focused))"
+jalv_saves || fail "after the save dialog jalv does not act on Ctrl+S"
+
+[ "$failed" = 0 ] && echo "the host kept its keyboard after every click and drag, and got it back after Tab and dialogs"
+exit "$failed"
