@@ -7,52 +7,14 @@
 set -euo pipefail
 bundle=$(cd "$1" && pwd -P) uri=$2
 
-for tool in jalv.gtk3 jackd jack_wait xwininfo xdotool; do
-    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-[ -n "${DISPLAY:-}" ] || { echo "needs a display: run under tests/with-xvfb.sh"; exit 1; }
-
-work=$(mktemp -d)
-jack_pid="" jalv_pid=""
-cleanup() {
-    # jalv ignores a polite request while its file chooser is open.
-    if [ -n "$jalv_pid" ]; then
-        kill "$jalv_pid" 2>/dev/null || true
-        sleep 0.5
-        kill -9 "$jalv_pid" 2>/dev/null || true
-        wait "$jalv_pid" 2>/dev/null || true
-    fi
-    if [ -n "$jack_pid" ]; then
-        kill "$jack_pid" 2>/dev/null || true
-        wait "$jack_pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/jalv_session.sh"
+jalv_require xdotool
 fail() { echo "FAIL: $*"; cat "$work/jalv.log"; exit 1; }
+window_named() { xwininfo -root -tree | awk -v name="\"$1\":" 'index($0, name) { print $1; exit }'; }
 
-export JACK_DEFAULT_SERVER="zundrel-jalv-controls-$$" JACK_NO_START_SERVER=1
-jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 </dev/null &
-jack_pid=$!
-jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 10 >/dev/null || { cat "$work/jackd.log"; exit 1; }
-
+jalv_start_jack jalv-controls
 # A fresh home: the plug-in's first run opens its editor at 75 % (855 x 300) on the first factory preset.
-mkdir -p "$work/home" "$work/run"
-chmod 700 "$work/run"
-LV2_PATH=$(dirname "$bundle") HOME="$work/home" XDG_RUNTIME_DIR="$work/run" NO_AT_BRIDGE=1 \
-    jalv.gtk3 "$uri" >"$work/jalv.log" 2>&1 </dev/null &
-jalv_pid=$!
-
-window_named() { xwininfo -root -tree | awk -v name="\"$1\":" '$2 == name || index($0, name) { print $1; exit }'; }
-editor=""
-for _ in $(seq 100); do
-    kill -0 "$jalv_pid" 2>/dev/null || fail "jalv.gtk3 exited"
-    editor=$(xwininfo -root -tree | awk '/ 855x300\+/ { print $1 }' | tail -n 1)
-    [ -n "$editor" ] && break
-    sleep 0.2
-done
-[ -n "$editor" ] || fail "no 855 x 300 editor window in jalv"
-sleep 2
+jalv_open ""
 eval "$(xdotool getwindowgeometry --shell "$editor")"
 # Editor coordinates at 75 %: the next-preset arrow at (543, 13) to (565, 35), the Drive knob centred on (618, 148).
 xdotool mousemove $((X + 554)) $((Y + 24)) click 1

@@ -8,50 +8,12 @@
 set -euo pipefail
 bundle=$(cd "$1" && pwd -P) uri=$2
 
-for tool in jalv.gtk3 jackd jack_wait xwininfo xdotool; do
-    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-[ -n "${DISPLAY:-}" ] || { echo "needs a display: run under tests/with-xvfb.sh"; exit 1; }
-
-work=$(mktemp -d)
-jack_pid="" jalv_pid=""
-stop() { # PID...
-    for pid in "$@"; do
-        [ -n "$pid" ] || continue
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-}
-cleanup() {
-    stop "$jalv_pid" "$jack_pid"
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-export JACK_DEFAULT_SERVER="zundrel-keys-$$" JACK_NO_START_SERVER=1
-jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 </dev/null &
-jack_pid=$!
-jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 10 >/dev/null || { cat "$work/jackd.log"; exit 1; }
-
+source "$(dirname "$0")/jalv_session.sh"
+jalv_require xdotool
+jalv_start_jack keys
 # The editor at 100 %, so that the controls are where the skin puts them.
-home="$work/home"
-settings="$home/Documents/Quellmoor/Zundrel"
-mkdir -p "$settings" "$work/run"
-chmod 700 "$work/run"
-printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' '<PROPERTIES>' '  <VALUE name="guiSize" val="1"/>' \
-    '  <VALUE name="Oversampling" val="1"/>' '</PROPERTIES>' >"$settings/Settings.ini"
-LV2_PATH=$(dirname "$bundle") HOME="$home" XDG_RUNTIME_DIR="$work/run" NO_AT_BRIDGE=1 \
-    jalv.gtk3 "$uri" >"$work/jalv.log" 2>&1 </dev/null &
-jalv_pid=$!
-
-editor=""
-for _ in $(seq 100); do
-    kill -0 "$jalv_pid" 2>/dev/null || { echo "jalv.gtk3 exited:"; cat "$work/jalv.log"; exit 1; }
-    editor=$(xwininfo -root -tree | awk '/ 1140x400\+/ { print $1 }' | tail -n 1)
-    [ -n "$editor" ] && break
-    sleep 0.2
-done
-[ -n "$editor" ] || { echo "no 1140 x 400 editor window in jalv"; xwininfo -root -tree; exit 1; }
+jalv_open 1
+# Decimal, as xdotool writes the focus window.
 editor=$((editor))
 read -r ex ey <<<"$(xwininfo -id "$editor" | awk '/Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ {
     y = $NF } END { print x, y }')"

@@ -9,74 +9,15 @@ set -euo pipefail
 bundle=$(cd "$1" && pwd -P) uri=$2 capture=$3 outdir=$4
 here=$(cd "$(dirname "$0")" && pwd)
 
-for tool in jalv.gtk3 jackd jack_wait xwininfo xdotool; do
-    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-[ -n "${DISPLAY:-}" ] || { echo "needs a display: run under tests/with-xvfb.sh"; exit 1; }
+source "$here/jalv_session.sh"
+jalv_require xdotool
 python=/usr/bin/python3
 "$python" -c "import numpy, PIL" 2>/dev/null || { echo "skipped: needs python3-numpy and python3-pil"; exit 77; }
-
-work=$(mktemp -d)
-jack_pid="" jalv_pid=""
-stop_jalv() {
-    if [ -n "$jalv_pid" ]; then
-        kill "$jalv_pid" 2>/dev/null || true
-        wait "$jalv_pid" 2>/dev/null || true
-        jalv_pid=""
-    fi
-}
-cleanup() {
-    stop_jalv
-    if [ -n "$jack_pid" ]; then
-        kill "$jack_pid" 2>/dev/null || true
-        wait "$jack_pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-export JACK_DEFAULT_SERVER="zundrel-resize-$$" JACK_NO_START_SERVER=1
-jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 </dev/null &
-jack_pid=$!
-jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 10 >/dev/null || { cat "$work/jackd.log"; exit 1; }
+jalv_start_jack resize
 
 geometry() { # WINDOW -> "W H X Y"
     xwininfo -id "$1" | awk '/Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF }
         /^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print w + 0, h + 0, x + 0, y + 0 }'
-}
-
-# Opens jalv with the editor at a size index (1 = 100 %, 2 = 75 %, 3 = 50 %) and sets jalv_window and editor: its
-# top-level window and the plug-in's window embedded in it (the deepest one of more than one pixel).
-open_jalv() {
-    local home="$work/home-$1"
-    mkdir -p "$home/Documents/Quellmoor/Zundrel" "$work/run"
-    chmod 700 "$work/run"
-    {
-        echo '<?xml version="1.0" encoding="UTF-8"?>'
-        echo '<PROPERTIES>'
-        echo "  <VALUE name=\"guiSize\" val=\"$1\"/>"
-        echo '  <VALUE name="Oversampling" val="1"/>'
-        echo '</PROPERTIES>'
-    } >"$home/Documents/Quellmoor/Zundrel/Settings.ini"
-    LV2_PATH=$(dirname "$bundle") HOME="$home" XDG_RUNTIME_DIR="$work/run" NO_AT_BRIDGE=1 \
-        jalv.gtk3 "$uri" >"$work/jalv.log" 2>&1 </dev/null &
-    jalv_pid=$!
-    jalv_window="" editor=""
-    for _ in $(seq 100); do
-        kill -0 "$jalv_pid" 2>/dev/null || { echo "jalv.gtk3 exited:"; cat "$work/jalv.log"; exit 1; }
-        jalv_window=$(xdotool search --onlyvisible --maxdepth 1 --pid "$jalv_pid" 2>/dev/null | head -n 1 || true)
-        if [ -n "$jalv_window" ]; then
-            editor=$(xwininfo -tree -id "$jalv_window" |
-                awk '/^ +0x[0-9a-f]+ / { match($0, /^ +/); print RLENGTH, $1 }' | sort -rn | while read -r _ id; do
-                    read -r w h _ _ <<<"$(geometry "$id")"
-                    [ $((w * h)) -gt 1 ] && { echo "$id"; break; }
-                done)
-            [ -n "$editor" ] && break
-        fi
-        sleep 0.2
-    done
-    [ -n "$editor" ] || { echo "no embedded editor in jalv's window"; xwininfo -root -tree; exit 1; }
-    sleep 2
 }
 
 # Waits until the editor has the size, then a moment for it to paint.
@@ -94,18 +35,18 @@ width=(0 1140 855 570) height=(0 400 300 200) percent=(0 100 75 50)
 # What a fresh open at each size gives: the sizes of both windows and a picture of the editor.
 declare -A fresh_jalv
 for size in 1 2 3; do
-    open_jalv "$size"
+    jalv_open "$size"
     read -r w h _ _ <<<"$(geometry "$editor")"
     [ "$w" = "${width[$size]}" ] && [ "$h" = "${height[$size]}" ] ||
         { echo "a fresh open at ${percent[$size]} % shows the editor at ${w} x ${h}"; exit 1; }
     read -r jw jh _ _ <<<"$(geometry "$jalv_window")"
     fresh_jalv[$size]="$jw $jh"
     "$capture" --capture-window "$editor" "$work/fresh-$size.png" >/dev/null
-    stop_jalv
+    jalv_stop
 done
 
 # Open at 100 %, then choose 50 %, 75 % and 100 % from the settings menu.
-open_jalv 1
+jalv_open 1
 current=1 failed=0
 mkdir -p "$outdir"
 for size in 3 2 1; do
