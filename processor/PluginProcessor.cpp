@@ -195,9 +195,15 @@ void QmSaturationPluginAudioProcessor::timerCallback()
     if (!oversamplingChanged.load())
         return;
 
+    // While the chain is rebuilt the framework's wrappers output silence instead of calling processBlock, so the
+    // audio thread never waits for the preparation; the suspension itself waits only for a block already running.
+    // The rate and block size are the last preparation's, read under the lock that a host's own preparation holds.
     suspendProcessing(true);
-    prepareToPlay(getSampleRate(), lastBlockSize);
-    oversamplingChanged.store(false);
+    {
+        const std::scoped_lock lock(preparationLock);
+        prepareToPlay(lastSampleRate, lastBlockSize);
+        oversamplingChanged.store(false);
+    }
     suspendProcessing(false);
 }
 
@@ -260,6 +266,7 @@ void QmSaturationPluginAudioProcessor::refreshMirrors(const zundrel::ParameterSn
 
 void QmSaturationPluginAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
 {
+    const std::scoped_lock lock(preparationLock);
     lastBlockSize = samplesPerBlock;
     lastSampleRate = sampleRate;
     startOfRun = true;

@@ -123,6 +123,14 @@ private:
     // restore, and a host may ask for the state again from that notification.
     mutable std::recursive_mutex stateTreeLock;
 
+    // Serialises every re-preparation of the chain: a host's prepareToPlay and releaseResources on threads of its
+    // choosing, and the message thread's re-preparation after an oversampling change (which a host may meet with its
+    // own prepareToPlay, as Ardour's engine thread does after an export). Never taken by the audio thread, which a
+    // re-preparation keeps out through the framework's suspension (or the host by its own contract). Recursive
+    // because a preparation tells the host of its latency, and a host may re-activate the plug-in from inside that
+    // notification, on the same thread.
+    std::recursive_mutex preparationLock;
+
     mutable std::mutex presetNameLock;
     juce::String userPresetString{zundrel::presets::noStateRestoredName};
     juce::String presetDisplayName;

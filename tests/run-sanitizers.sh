@@ -2,7 +2,7 @@
 # Builds the library with clang under sanitizers in separate build folders and runs, bounded:
 #   fuzz: the two libFuzzer targets (AddressSanitizer + UndefinedBehaviorSanitizer), each for SECONDS seconds,
 #         seeded with the factory presets and saved states;
-#   tsan: the cross-thread preset-name test under ThreadSanitizer;
+#   tsan: the cross-thread tests (preset names and state, re-preparations) under ThreadSanitizer;
 #   editor: the editor closed while its menus and dialogs are open, under AddressSanitizer on a virtual display
 #           (built in the fuzz folder, whose library is already compiled for AddressSanitizer).
 #
@@ -96,7 +96,7 @@ fi
 if [[ "$mode" == all || "$mode" == tsan ]]; then
     mkdir -p "$build_root"
     configure_and_build "$build_root/tsan" ZUNDREL_TSAN zundrel_tsan_tests
-    echo "== ThreadSanitizer: preset-name hand-over"
+    echo "== ThreadSanitizer: preset names and state, re-preparations"
     if TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}" \
         "$build_root/tsan/tests/sanitizers/zundrel_tsan_tests"; then
         echo "   passed"

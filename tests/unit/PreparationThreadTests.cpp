@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "processor/PluginProcessor.h"
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+// A host re-activates the plug-in on a thread of its own (Ardour does so on its engine thread after every export:
+// releaseResources, then prepareToPlay) while the user changes the oversampling factor in the editor, whose change
+// the message thread applies with a re-preparation of its own, and audio runs. Run under ThreadSanitizer
+// (tests/run-sanitizers.sh), any two preparations that overlap are reported; without it, the test checks that audio
+// kept coming out whole and that the instance ends prepared for the last factor chosen.
+TEST(PreparationThreads, HostReactivatesWhileTheEditorChangesTheFactorAndAudioRuns)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 256;
+    constexpr std::array<int, 5> factors{2, 16, 1, 8, 4};
+    constexpr int factorChanges = 40;
+
+    QmSaturationPluginAudioProcessor p;
+    // The host's own lock: it never processes while it activates or deactivates the plug-in.
+    std::mutex hostProcessLock;
+    const auto activate = [&]
+    {
+        p.setRateAndBufferSizeDetails(rate, blockSize);
+        p.prepareToPlay(rate, blockSize);
+    };
+    activate();
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> processed{0};
+    std::atomic<int> nonFinite{0};
+
+    std::thread audio(
+        [&]
+        {
+            juce::AudioBuffer<float> buffer(2, blockSize);
+            juce::MidiBuffer midi;
+            int position = 0;
+            while (!stop.load())
+            {
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < blockSize; ++i)
+                        buffer.setSample(c, i, 0.5f * std::sin(0.03f * static_cast<float>(position + i)));
+                position += blockSize;
+
+                // A host that is re-activating skips the block; the framework's wrappers output silence while the
+                // plug-in has suspended processing, under the callback lock.
+                const std::unique_lock host(hostProcessLock, std::try_to_lock);
+                if (!host.owns_lock())
+                    continue;
+                const juce::ScopedLock callback(p.getCallbackLock());
+                if (p.isSuspended())
+                    continue;
+                p.processBlock(buffer, midi);
+                ++processed;
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < blockSize; ++i)
+                        if (!std::isfinite(buffer.getSample(c, i)))
+                            ++nonFinite;
+            }
+        });
+
+    std::thread host(
+        [&]
+        {
+            while (!stop.load())
+            {
+                const std::scoped_lock lock(hostProcessLock);
+                p.releaseResources();
+                activate();
+            }
+        });
+
+    // The settings menu's change, applied by the processor on the message thread (this thread).
+    for (int change = 0; change < factorChanges; ++change)
+    {
+        p.oversamplingFactor.store(factors[static_cast<size_t>(change) % factors.size()]);
+        p.oversamplingChanged.store(true);
+        p.timerCallback();
+    }
+    stop.store(true);
+    host.join();
+    audio.join();
+
+    EXPECT_GT(processed.load(), 0);
+    EXPECT_EQ(nonFinite.load(), 0);
+    EXPECT_FALSE(p.isSuspended());
+    EXPECT_FALSE(p.oversamplingChanged.load());
+
+    // Prepared for the last factor: its latency is the oversampler's for that factor.
+    QmSaturationPluginAudioProcessor reference;
+    reference.oversamplingFactor.store(factors[(factorChanges - 1) % factors.size()]);
+    reference.prepareToPlay(rate, blockSize);
+    EXPECT_EQ(p.getLatencySamples(), reference.getLatencySamples());
+}
