@@ -28,7 +28,7 @@ if [ -n "$for_tests" ]; then
         clang libclang-rt-14-dev
         python3-pil python3-numpy python3-fonttools fonts-dejavu-core
         liblilv-dev lv2-dev libelf1 libpng16-16 libjpeg62-turbo libasound2 libfreetype6
-        ardour sox gdb ecasound
+        ardour sox gdb ecasound valgrind
         audacity xdotool imagemagick
     )
 fi

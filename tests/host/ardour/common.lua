@@ -65,3 +65,12 @@ function export_master(session, length, tag)
   local ok = export:run_export()
   print(string.format("EXPORT %s %s %s", tag, tostring(ok), folder))
 end
+
+-- Closes the session once nothing of the script's holds a session object any more. A route, insert or region still
+-- referenced from Lua outlives the session, and its destructor, run later by Lua's garbage collector, reads the
+-- deleted session. The caller drops its own references (sets them to nil) first.
+function close_session_released()
+  collectgarbage("collect")
+  collectgarbage("collect")
+  close_session()
+end

@@ -109,5 +109,6 @@ if env("SAVE", "0") == "1" then
   session:save_state("", false, false, false, false, false)
 end
 stage("close")
-close_session()
+insert, track, session = nil, nil, nil
+close_session_released()
 stage("closed")

@@ -20,5 +20,6 @@ for channel = 0, region:to_audioregion():n_channels() - 1 do
 end
 session:save_state("", false, false, false, false, false)
 stage("close")
-close_session()
+region, track, session = nil, nil, nil
+close_session_released()
 stage("closed")
