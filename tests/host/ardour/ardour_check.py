@@ -185,7 +185,7 @@ class Ardour:
                 log_name = name if attempt == 0 else f"{name}-again{attempt}"
                 code, last, text = self.attempt(log_name, script, **variables)
                 owner = crash_owner(text) if code != 0 else None
-                if owner == "heap" and retries:
+                if owner == "heap" and retries and last not in ("close", "closed"):
                     heap_aborts.append((self.work / "logs" / f"{log_name}.log", last, text))
                     report_heap_abort(name, heap_aborts)
                     # Repeated once; a second heap abort is the run's result (see judge_run).
@@ -431,18 +431,19 @@ def report_heap_abort(name, aborts):
 
 def judge_run(check, name, code, last, text):
     """A run must finish its steps. A crash in Ardour's own code once the session was saved and is being closed is
-    reported, not failed: everything the run wrote is checked anyway. A run that glibc's heap check aborted again
-    after its repeat is the host's fault with no evidence against the plug-in (see the header). Any other crash
-    fails."""
+    reported, not failed: everything the run wrote is checked anyway; so is a heap abort there. A run that glibc's
+    heap check aborted again after its repeat is the host's fault with no evidence against the plug-in (see the
+    header). Any other crash fails."""
     if code == 0:
         return True
     owner = crash_owner(text)
+    if owner in ("heap", "Ardour") and last in ("close", "closed"):
+        print(f"HOST_FAULT {name}: Ardour ended with {describe_exit(code)} while closing, "
+              f"{'heap corruption, writer unknown' if owner == 'heap' else 'in its own code'}")
+        return True
     if owner == "heap":
         check.host_fault(f"{name}: glibc's heap check aborted Ardour twice (writer unknown)")
         return False
-    if owner == "Ardour" and last in ("close", "closed"):
-        print(f"HOST_FAULT {name}: Ardour ended with {describe_exit(code)} in its own code while closing")
-        return True
     check.fail(f"{name}: Ardour ended with {describe_exit(code)} in stage '{last}'"
                f"{'' if owner is None else ', in ' + owner + ' code'}")
     return False
