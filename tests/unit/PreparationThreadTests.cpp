@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <thread>
@@ -19,6 +20,7 @@ TEST(PreparationThreads, HostReactivatesWhileTheEditorChangesTheFactorAndAudioRu
     constexpr int blockSize = 256;
     constexpr std::array<int, 5> factors{2, 16, 1, 8, 4};
     constexpr int factorChanges = 40;
+    constexpr int minimumBlocks = 20;
 
     QmSaturationPluginAudioProcessor p;
     // The host's own lock: it never processes while it activates or deactivates the plug-in.
@@ -69,31 +71,40 @@ TEST(PreparationThreads, HostReactivatesWhileTheEditorChangesTheFactorAndAudioRu
         {
             while (!stop.load())
             {
-                const std::scoped_lock lock(hostProcessLock);
-                p.releaseResources();
-                activate();
+                {
+                    const std::scoped_lock lock(hostProcessLock);
+                    p.releaseResources();
+                    activate();
+                }
+                // Between activations the host processes.
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
         });
 
-    // The settings menu's change, applied by the processor on the message thread (this thread).
-    for (int change = 0; change < factorChanges; ++change)
+    int lastFactor = 1;
+    // The settings menu's change, applied by the processor on the message thread (this thread), until audio has run
+    // between them too.
+    for (int change = 0; change < factorChanges || (processed.load() < minimumBlocks && change < 100 * factorChanges);
+         ++change)
     {
-        p.oversamplingFactor.store(factors[static_cast<size_t>(change) % factors.size()]);
+        lastFactor = factors[static_cast<size_t>(change) % factors.size()];
+        p.oversamplingFactor.store(lastFactor);
         p.oversamplingChanged.store(true);
         p.timerCallback();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     stop.store(true);
     host.join();
     audio.join();
 
-    EXPECT_GT(processed.load(), 0);
+    EXPECT_GE(processed.load(), minimumBlocks);
     EXPECT_EQ(nonFinite.load(), 0);
     EXPECT_FALSE(p.isSuspended());
     EXPECT_FALSE(p.oversamplingChanged.load());
 
     // Prepared for the last factor: its latency is the oversampler's for that factor.
     QmSaturationPluginAudioProcessor reference;
-    reference.oversamplingFactor.store(factors[(factorChanges - 1) % factors.size()]);
+    reference.oversamplingFactor.store(lastFactor);
     reference.prepareToPlay(rate, blockSize);
     EXPECT_EQ(p.getLatencySamples(), reference.getLatencySamples());
 }
