@@ -10,12 +10,10 @@ HostValuePublisher::HostValuePublisher(juce::AudioProcessor& processor)
 {
     for (auto* parameter : parameters)
         parameter->addListener(this);
-    startTimer(intervalMs);
 }
 
 HostValuePublisher::~HostValuePublisher()
 {
-    stopTimer();
     for (auto* parameter : parameters)
         parameter->removeListener(this);
 }
@@ -25,10 +23,13 @@ void HostValuePublisher::parameterValueChanged(int parameterIndex, float newValu
     if (!juce::isPositiveAndBelow(parameterIndex, parameters.size()))
         return;
     if (std::abs(parameters.getUnchecked(parameterIndex)->getValue() - newValue) > roundingTolerance)
+    {
         unsettled[static_cast<size_t>(parameterIndex)].store(true);
+        signal.ring();
+    }
 }
 
-void HostValuePublisher::timerCallback()
+void HostValuePublisher::publish()
 {
     for (int index = 0; index < parameters.size(); ++index)
         if (unsettled[static_cast<size_t>(index)].exchange(false))

@@ -7,6 +7,14 @@
 #include <cstddef>
 #include <new>
 
+#include <pthread.h>
+
+// glibc's own mutex functions under the names it exports beside the public ones, for the replacements to call.
+extern "C" int zundrel_libc_mutex_lock(pthread_mutex_t*);
+extern "C" int zundrel_libc_mutex_trylock(pthread_mutex_t*);
+__asm__(".symver zundrel_libc_mutex_lock, __pthread_mutex_lock@GLIBC_2.2.5");
+__asm__(".symver zundrel_libc_mutex_trylock, __pthread_mutex_trylock@GLIBC_2.2.5");
+
 extern "C"
 {
     void* __libc_malloc(size_t);
@@ -20,11 +28,19 @@ namespace
 {
 thread_local bool countingThisThread = false;
 thread_local long allocationsOnThisThread = 0;
+thread_local bool countingLocksOnThisThread = false;
+thread_local long locksOnThisThread = 0;
 
 void noteAllocation() noexcept
 {
     if (countingThisThread)
         ++allocationsOnThisThread;
+}
+
+void noteLock() noexcept
+{
+    if (countingLocksOnThisThread)
+        ++locksOnThisThread;
 }
 
 void* allocateOrThrow(std::size_t size)
@@ -86,6 +102,18 @@ extern "C"
     void free(void* pointer)
     {
         __libc_free(pointer);
+    }
+
+    int pthread_mutex_lock(pthread_mutex_t* mutex)
+    {
+        noteLock();
+        return zundrel_libc_mutex_lock(mutex);
+    }
+
+    int pthread_mutex_trylock(pthread_mutex_t* mutex)
+    {
+        noteLock();
+        return zundrel_libc_mutex_trylock(mutex);
     }
 }
 
@@ -173,5 +201,17 @@ long stopCountingAllocations() noexcept
 {
     countingThisThread = false;
     return allocationsOnThisThread;
+}
+
+void startCountingLocks() noexcept
+{
+    locksOnThisThread = 0;
+    countingLocksOnThisThread = true;
+}
+
+long stopCountingLocks() noexcept
+{
+    countingLocksOnThisThread = false;
+    return locksOnThisThread;
 }
 } // namespace zundrel::test

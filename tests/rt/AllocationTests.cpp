@@ -17,8 +17,10 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -34,6 +36,19 @@ long allocationsIn(Processor& p, juce::AudioBuffer<float>& buffer, juce::MidiBuf
     return zundrel::test::stopCountingAllocations();
 }
 } // namespace
+
+TEST(RealTime, CountingSeesLocks)
+{
+    std::mutex plain;
+    const juce::CriticalSection critical;
+    zundrel::test::startCountingLocks();
+    {
+        const std::scoped_lock lock(plain);
+        const juce::ScopedLock scoped(critical);
+    }
+    const juce::ScopedTryLock tried(critical);
+    EXPECT_EQ(zundrel::test::stopCountingLocks(), 3);
+}
 
 TEST(RealTime, CountingSeesAllocations)
 {
@@ -112,6 +127,70 @@ TEST(RealTime, ProcessBlockNeverAllocates)
         EXPECT_EQ(silentAllocations, 0) << "silence";
         EXPECT_TRUE(factor == 1 || ProcessorTestAccess::silenceRecorded(p));
     }
+}
+
+// A host's write that a parameter does not hold as written (a switch sent 0.58 holds 1) may arrive on the audio
+// thread, where the VST3 wrapper applies a block's parameter changes before it calls processBlock. The settled value is
+// sent to the host from the message thread: on the audio thread the write only wakes it, without allocating, locking
+// or posting a message (which would lock the message queue). The framework's own notification of the write takes its
+// listener locks, as many for a write that needs no wake-up as for one that does; the block itself takes none.
+TEST(RealTime, AHostWriteOnTheAudioThreadWakesTheMessageThreadWithoutAllocatingOrLocking)
+{
+    Processor p;
+    p.setRateAndBufferSizeDetails(48000.0, 512);
+    p.prepareToPlay(48000.0, 512);
+    auto& bypass = *p.apvts.getParameter(id::bypass);
+    struct Counts
+    {
+        long allocations = 0;
+        long locks = 0;
+    };
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    const auto audioThread = [&](float written)
+    {
+        Counts write, block;
+        std::thread audio(
+            [&]
+            {
+                zundrel::test::startCountingAllocations();
+                zundrel::test::startCountingLocks();
+                bypass.setValueNotifyingHost(written);
+                write = {zundrel::test::stopCountingAllocations(), zundrel::test::stopCountingLocks()};
+
+                buffer.clear();
+                zundrel::test::startCountingAllocations();
+                zundrel::test::startCountingLocks();
+                p.processBlock(buffer, midi);
+                block = {zundrel::test::stopCountingAllocations(), zundrel::test::stopCountingLocks()};
+            });
+        audio.join();
+        return std::pair{write, block};
+    };
+
+    struct HostView : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged(int, float newValue) override { lastAnnounced = newValue; }
+        void parameterGestureChanged(int, bool) override {}
+        float lastAnnounced = -1.0f;
+    } host;
+
+    const auto [settledWrite, settledBlock] = audioThread(0.0f); // from 1 to 0: held as written
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    bypass.addListener(&host);
+    const auto [unsettledWrite, unsettledBlock] = audioThread(0.58f); // from 0 to 1, held as 1
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    bypass.removeListener(&host);
+
+    EXPECT_EQ(settledWrite.allocations, 0);
+    EXPECT_EQ(unsettledWrite.allocations, 0);
+    EXPECT_EQ(unsettledWrite.locks, settledWrite.locks) << "the wake-up takes no lock of its own";
+    for (const auto& block : {settledBlock, unsettledBlock})
+    {
+        EXPECT_EQ(block.allocations, 0);
+        EXPECT_EQ(block.locks, 0);
+    }
+    EXPECT_EQ(host.lastAnnounced, 1.0f) << "the message thread sent the settled value";
 }
 
 // The audio keeps running while the editor is open and a user and the host change everything it shows: the editor's

@@ -25,10 +25,10 @@ struct HostView : juce::AudioProcessorParameter::Listener
     float lastAnnounced = -1.0f;
 };
 
-// Lets the processor's message-thread timers run, as a host's message loop would.
+// Runs the message loop for a while, as a host's would.
 void settle()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(4 * zundrel::HostValuePublisher::intervalMs);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
 }
 } // namespace
 
