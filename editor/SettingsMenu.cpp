@@ -86,6 +86,7 @@ SettingsAction applySettingsResult(QmSaturationPluginAudioProcessor& processor, 
         presets::storeSetting(presets::oversamplingKey, factor->value);
         processor.oversamplingFactor.store(factor->value);
         processor.oversamplingChanged.store(true);
+        processor.oversamplingChangeRequested();
         action.message = oversamplingMessage(factor->value);
     }
     else if (result == aboutResult)

@@ -23,6 +23,19 @@ bool sameBits(const T& a, const T& b) noexcept
 }
 } // namespace
 
+namespace
+{
+// The parameter tree's own timer copies the parameters' values into the tree's nodes, twice a second at the slowest,
+// for as long as the instance lives, even when nothing changes. Nothing reads those values from the tree except
+// copyState (the host state), which copies them itself first, so the timer is stopped: an instance that is left alone
+// does no periodic work. The timer is a private base of the tree, which only an explicit cast reaches.
+void stopParameterTreeTimer(juce::AudioProcessorValueTreeState& state)
+{
+    auto& treeTimer = (juce::Timer&)state;
+    treeTimer.stopTimer();
+}
+} // namespace
+
 namespace zundrel
 {
 ParameterValues findParameterValues(const juce::AudioProcessorValueTreeState& state)
@@ -78,10 +91,14 @@ QmSaturationPluginAudioProcessor::QmSaturationPluginAudioProcessor()
     oversampler = zundrel::makeOversampler(zundrel::validOversamplingFactor(oversamplingFactor.load()));
     setLatencySamples(zundrel::reportedLatencySamples(*oversampler));
 
-    startTimer(300);
+    stopParameterTreeTimer(apvts);
 }
 
-QmSaturationPluginAudioProcessor::~QmSaturationPluginAudioProcessor() = default;
+QmSaturationPluginAudioProcessor::~QmSaturationPluginAudioProcessor()
+{
+    // Before the members go: a pending re-preparation must not run on a half-destroyed processor.
+    cancelPendingUpdate();
+}
 
 juce::AudioProcessorValueTreeState::ParameterLayout QmSaturationPluginAudioProcessor::createParameterLayout()
 {
@@ -190,7 +207,17 @@ bool QmSaturationPluginAudioProcessor::isBusesLayoutSupported(const BusesLayout&
     return input == mono || input == stereo;
 }
 
-void QmSaturationPluginAudioProcessor::timerCallback()
+void QmSaturationPluginAudioProcessor::oversamplingChangeRequested()
+{
+    triggerAsyncUpdate();
+}
+
+void QmSaturationPluginAudioProcessor::handleAsyncUpdate()
+{
+    applyOversamplingChange();
+}
+
+void QmSaturationPluginAudioProcessor::applyOversamplingChange()
 {
     if (!oversamplingChanged.load())
         return;

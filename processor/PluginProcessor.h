@@ -52,7 +52,7 @@ struct ParameterSnapshot
 ParameterSnapshot readParameters(const ParameterValues& values) noexcept;
 } // namespace zundrel
 
-class QmSaturationPluginAudioProcessor : public juce::AudioProcessor, public juce::Timer
+class QmSaturationPluginAudioProcessor : public juce::AudioProcessor, private juce::AsyncUpdater
 {
 public:
     QmSaturationPluginAudioProcessor();
@@ -85,7 +85,11 @@ public:
 
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
-    void timerCallback() override;
+    // The settings menu stores a new oversamplingFactor, raises oversamplingChanged, then calls this (message
+    // thread): the message thread re-prepares the chain for the new factor once, soon after.
+    void oversamplingChangeRequested();
+    // Re-prepares for a pending oversampling change now; does nothing without one.
+    void applyOversamplingChange();
 
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
@@ -156,6 +160,7 @@ public:
     std::atomic<int> guiSize{2};
     std::atomic<bool> clippingOn{false};
     std::atomic<int> oversamplingFactor{1};
+    // Set by the settings menu after it changed oversamplingFactor; consumed by applyOversamplingChange.
     std::atomic<bool> oversamplingChanged{false};
     std::atomic<float> outputLevelLeft{-100.0f};
     std::atomic<float> outputLevelRight{-100.0f};
@@ -166,6 +171,8 @@ public:
     std::vector<std::string>::iterator currentPresetPosition{presetFilePaths.end()};
 
 private:
+    void handleAsyncUpdate() override;
+
     // Folder, settings file, factory presets and preset list, then the two settings.
     void prepareFirstTimeRunAndSettings();
 

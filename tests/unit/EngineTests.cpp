@@ -399,9 +399,9 @@ TEST(Engine, InvalidFactorRunsAsOne)
     }
 }
 
-// The timer's re-prepare for a new factor starts from fresh filters and a fresh oversampler: silence after a loud
+// The re-prepare for a new factor starts from fresh filters and a fresh oversampler: silence after a loud
 // signal is then exactly silent.
-TEST(Engine, FactorChangeThroughTheTimerClearsState)
+TEST(Engine, FactorChangeReprepareClearsState)
 {
     Processor p;
     p.setRateAndBufferSizeDetails(48000.0, 256);
@@ -411,7 +411,7 @@ TEST(Engine, FactorChangeThroughTheTimerClearsState)
 
     p.oversamplingFactor.store(4);
     p.oversamplingChanged.store(true);
-    p.timerCallback();
+    p.applyOversamplingChange();
     EXPECT_GT(p.getLatencySamples(), 0);
 
     juce::AudioBuffer<float> silence(2, 256);

@@ -90,7 +90,7 @@ TEST(PreparationThreads, HostReactivatesWhileTheEditorChangesTheFactorAndAudioRu
         lastFactor = factors[static_cast<size_t>(change) % factors.size()];
         p.oversamplingFactor.store(lastFactor);
         p.oversamplingChanged.store(true);
-        p.timerCallback();
+        p.applyOversamplingChange();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     stop.store(true);

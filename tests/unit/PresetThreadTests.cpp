@@ -60,7 +60,7 @@ TEST(PresetNameThreads, RestoringOnAHostThreadWhileTheMessageThreadReadsTheName)
 }
 
 // A host saves and restores the state on a thread of its own, as hosts save projects and restore presets, while the
-// message thread loads, saves and deletes presets (with the framework's own timers running) and the audio thread
+// message thread loads, saves and deletes presets (with its message loop running) and the audio thread
 // processes. Under ThreadSanitizer any unguarded access to the parameter-state tree is reported; without it, the test
 // checks that every saved state is whole and that the last restore is what the instance holds.
 TEST(StateTreeThreads, HostSavesAndRestoresWhileTheMessageThreadUsesPresetsAndAudioRuns)
@@ -123,7 +123,7 @@ TEST(StateTreeThreads, HostSavesAndRestoresWhileTheMessageThreadUsesPresetsAndAu
             home.locations().userPresetFolder.getChildFile("Threads 2.xml").deleteFile();
             p.refreshPresets();
         }
-        // The message loop runs the framework's parameter-tree timer and the processor's timer.
+        // The message loop delivers what the instance sends the host (settled values).
         juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
     }
     stop.store(true);

@@ -407,7 +407,7 @@ TEST(SignalChain, MidiBufferIsUntouched)
     }
 }
 
-TEST(Processor, TimerReprepareAppliesAnOversamplingChange)
+TEST(Processor, ReprepareAppliesAnOversamplingChange)
 {
     Processor p;
     p.setRateAndBufferSizeDetails(44100.0, 256);
@@ -415,14 +415,14 @@ TEST(Processor, TimerReprepareAppliesAnOversamplingChange)
     auto buffer = constantBuffer(2, 256, 0.5f);
     process(p, buffer);
 
-    // Without a pending change the timer does nothing.
+    // Without a pending change nothing happens.
     p.outputLevelLeft.store(-7.0f);
-    p.timerCallback();
+    p.applyOversamplingChange();
     EXPECT_EQ(p.outputLevelLeft.load(), -7.0f);
 
     p.oversamplingFactor.store(4);
     p.oversamplingChanged.store(true);
-    p.timerCallback();
+    p.applyOversamplingChange();
     EXPECT_FALSE(p.oversamplingChanged.load());
     EXPECT_FALSE(p.isSuspended());
     EXPECT_EQ(ProcessorTestAccess::lastBlockSize(p), 256);

@@ -94,7 +94,7 @@ TEST(SettingsMenu, SizeResultsStoreTheIndexAndReturnTheScale)
     EXPECT_TRUE(settings::applySettingsResult(p, settings::aboutResult).showAbout);
 }
 
-TEST(SettingsMenu, OversamplingResultsReachTheEngineAtTheNextTimerTickWithTheNewLatency)
+TEST(SettingsMenu, OversamplingResultsReachTheEngineOnceTheMessageLoopRunsWithTheNewLatency)
 {
     TemporaryHome home;
     Processor p;
@@ -124,9 +124,9 @@ TEST(SettingsMenu, OversamplingResultsReachTheEngineAtTheNextTimerTickWithTheNew
         EXPECT_EQ(presets::readSettings(file).oversamplingFactor, c.factor);
         EXPECT_EQ(p.oversamplingFactor.load(), c.factor);
         EXPECT_TRUE(p.oversamplingChanged.load());
-        EXPECT_EQ(p.getLatencySamples(), previousLatency); // not before the timer runs
+        EXPECT_EQ(p.getLatencySamples(), previousLatency); // not before the message loop runs
 
-        p.timerCallback();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
         EXPECT_FALSE(p.oversamplingChanged.load());
         Processor reference;
         reference.oversamplingFactor.store(c.factor);
