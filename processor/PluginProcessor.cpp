@@ -83,6 +83,7 @@ QmSaturationPluginAudioProcessor::QmSaturationPluginAudioProcessor()
                          .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       apvts(*this, nullptr, "Parameters", createParameterLayout()), parameterValues(zundrel::findParameterValues(apvts))
 {
+    stopParameterTreeTimer(apvts);
     outputLevelLeft.store(-100.0f);
     outputLevelRight.store(-100.0f);
 
@@ -90,8 +91,6 @@ QmSaturationPluginAudioProcessor::QmSaturationPluginAudioProcessor()
 
     oversampler = zundrel::makeOversampler(zundrel::validOversamplingFactor(oversamplingFactor.load()));
     setLatencySamples(zundrel::reportedLatencySamples(*oversampler));
-
-    stopParameterTreeTimer(apvts);
 }
 
 QmSaturationPluginAudioProcessor::~QmSaturationPluginAudioProcessor()

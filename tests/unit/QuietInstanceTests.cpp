@@ -46,14 +46,16 @@ TEST(QuietInstance, LeftAloneItRunsNoTimerAndPostsNoMessage)
     {
         // The count sees a timer.
         Ticking ticking;
-        ticking.startTimer(300);
-        EXPECT_GE(messageLoopWakeUps(1000), 3);
+        ticking.startTimer(100);
+        EXPECT_GE(messageLoopWakeUps(1000), 5);
     }
-    messageLoopWakeUps(100);
 
     QmSaturationPluginAudioProcessor p;
     p.setRateAndBufferSizeDetails(48000.0, 512);
     p.prepareToPlay(48000.0, 512);
+    // What the control timer and the construction left queued (the framework's timer thread posts again a message
+    // that was not handled within 300 ms).
+    messageLoopWakeUps(500);
     std::atomic<bool> stop{false};
     std::thread audio(
         [&]
@@ -78,9 +80,13 @@ TEST(QuietInstance, LeftAloneItRunsNoTimerAndPostsNoMessage)
         const std::unique_ptr<juce::AudioProcessorEditor> editor(p.createEditor());
         EXPECT_GT(messageLoopWakeUps(500), 0) << "with the editor open";
     }
-    // What closing the editor itself posted.
-    messageLoopWakeUps(200);
-    EXPECT_EQ(messageLoopWakeUps(2000), 0) << "after the editor closed";
+    // The editor's timers stop with it (its 45 ms refresh alone would leave no quiet second). The framework's image
+    // cache, which the editor loads its pictures through, checks every 2 s whether they are still used and stops once
+    // it released them, 5 s after their last use; after that the loop has nothing to do.
+    bool quiet = false;
+    for (int window = 0; window < 8 && !quiet; ++window)
+        quiet = messageLoopWakeUps(2000) == 0;
+    EXPECT_TRUE(quiet) << "after the editor closed";
 
     stop.store(true);
     audio.join();
