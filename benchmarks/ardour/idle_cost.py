@@ -12,7 +12,11 @@ run in turn, the whole round repeated; each figure is the median of the rounds.
 
 Printed per case: the engine thread's CPU, the CPU of every other thread ("outside the engine thread") and of the
 whole process, per second of audio, per instance with the no-plug-in case subtracted (1 ms/s is 0.1 % of a core), and
-how often a second the engine thread was interrupted (involuntary switches, not per instance).
+how often a second the engine thread was interrupted (involuntary switches, not per instance). Each plug-in is also
+measured with one instance: the framework's plug-in message thread (JUCE 7's on Linux wakes every millisecond to poll
+its queue, once per plug-in binary in the process, whatever the number of instances) costs the same with one instance
+as with N, so the second table splits the cost outside the engine thread into that fixed part (one instance against
+none) and what each further instance adds ((N instances - one instance) / (N - 1)).
 
 Usage: idle_cost.py --lv2 BUNDLE --vst3 BUNDLE [--tracks 32] [--factor 2] [--rounds 3] [--seconds 20]
                     [--warmup 8] [--workdir DIR]
@@ -119,12 +123,13 @@ def engine_thread(before, after):
 
 
 def measure(work, environment, case, args):
-    label, kind, plugin = case
+    label, kind, plugin, instances = case
     play_seconds = args.warmup + args.seconds + 2
     log = work / "logs" / f"{label.replace(' ', '-')}-{time.monotonic_ns()}.log"
     with open(log, "w") as out:
         process = subprocess.Popen(ardour_command(HERE / "idle_play.lua"), stdout=out, stderr=subprocess.STDOUT,
-                                   env=dict(environment, PLUGIN_TYPE=kind, PLUGIN_ID=plugin, PLAY_S=str(play_seconds)),
+                                   env=dict(environment, PLUGIN_TYPE=kind, PLUGIN_ID=plugin, PLAY_S=str(play_seconds),
+                                            INSTANCES=str(instances)),
                                    start_new_session=True)
         try:
             deadline = time.monotonic() + 300
@@ -144,7 +149,7 @@ def measure(work, environment, case, args):
                 process.wait()
     text = log.read_text(errors="replace")
     inserted = int(re.search(r"^INSERTED (\d+)$", text, re.M).group(1))
-    if inserted != (0 if kind == "NONE" else args.tracks):
+    if inserted != (0 if kind == "NONE" else instances):
         sys.exit(f"{label}: {inserted} instances inserted (log {log})")
     seconds = ended - begun
     engine = engine_thread(start, end)
@@ -163,8 +168,8 @@ def main():
     parser.add_argument("--tracks", type=int, default=32)
     parser.add_argument("--factor", type=int, default=2)
     parser.add_argument("--rounds", type=int, default=3)
-    parser.add_argument("--seconds", type=float, default=20)
-    parser.add_argument("--warmup", type=float, default=8)
+    parser.add_argument("--seconds", type=float, default=15)
+    parser.add_argument("--warmup", type=float, default=6)
     parser.add_argument("--workdir", default="build/ardour-idle")
     args = parser.parse_args()
 
@@ -183,8 +188,12 @@ def main():
                    stderr=subprocess.STDOUT, check=True)
     make_session(work, environment, args.tracks)
 
-    cases = [("no plug-in", "NONE", ""), ("Calf Saturator", "LV2", CALF_URI),
-             (f"Zundrel LV2 x{args.factor}", "LV2", ZUNDREL_URI), (f"Zundrel VST3 x{args.factor}", "VST3", "Zundrel")]
+    n = args.tracks
+    cases = [("no plug-in", "NONE", "", 0), ("Calf Saturator", "LV2", CALF_URI, n),
+             (f"Zundrel LV2 x{args.factor}", "LV2", ZUNDREL_URI, n),
+             (f"Zundrel VST3 x{args.factor}", "VST3", "Zundrel", n),
+             (f"Zundrel LV2 x{args.factor}, one instance", "LV2", ZUNDREL_URI, 1),
+             (f"Zundrel VST3 x{args.factor}, one instance", "VST3", "Zundrel", 1)]
     results = {case[0]: [] for case in cases}
     for round_index in range(1, args.rounds + 1):
         for case in cases:
@@ -204,6 +213,8 @@ def main():
           "| engine thread interrupted (involuntary switches/s) |")
     print("|---|---|---|---|---|")
     for label, values in medians.items():
+        if label.endswith("one instance"):
+            continue
         if label == "no plug-in":
             print(f"| no plug-in | {values['engine']:.1f} ms/s in all | {values['outside']:.1f} ms/s in all "
                   f"| {values['process']:.1f} ms/s in all | {values['switches']:.1f} |")
@@ -211,6 +222,12 @@ def main():
         per = {key: (values[key] - none[key]) / args.tracks for key in ("engine", "outside", "process")}
         print(f"| {label} | {per['engine']:.2f} ms/s | {per['outside']:.3f} ms/s | {per['process']:.2f} ms/s "
               f"| {values['switches']:.1f} |")
+    print(f"\nOutside the engine thread: the fixed part (one instance against none) and what each further instance "
+          f"adds\n\n| | fixed | per further instance |\n|---|---|---|")
+    for fmt in ("LV2", "VST3"):
+        many, one = medians[f"Zundrel {fmt} x{args.factor}"], medians[f"Zundrel {fmt} x{args.factor}, one instance"]
+        print(f"| Zundrel {fmt} x{args.factor} | {one['outside'] - none['outside']:.1f} ms/s "
+              f"| {(many['outside'] - one['outside']) / (args.tracks - 1):.3f} ms/s |")
     return 0
 
 
