@@ -21,7 +21,7 @@ if kind ~= "NONE" then
 end
 print(string.format("INSERTED %d", inserted))
 session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
-for _ = 1, 50 do
+for _ = 1, 300 do
   if session:transport_rolling() then break end
   ARDOUR.LuaAPI.usleep(100000)
 end
