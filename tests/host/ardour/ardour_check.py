@@ -27,7 +27,8 @@ running, are held to the same tolerance: a restored state and an offline start s
 Whose crash it is, decided by evidence, never by the frame where the crash surfaced (Ardour runs under gdb, which
 writes every thread's stack into the log):
 - glibc's heap check aborting Ardour ("corrupted size vs. prev_size", "double free or corruption", ...; malloc_printerr
-  on the stack) is heap corruption whose writer is unknown: glibc notices damage lazily, in whichever free() or
+  on the stack), or a crash inside glibc's allocator itself (the faulting frame in malloc.c, reading its own damaged
+  bookkeeping), is heap corruption whose writer is unknown: glibc notices damage lazily, in whichever free() or
   malloc() next touches the damaged block's neighbours, so the frame holding that free() says nothing about who wrote.
   Ardour 7.3's export corrupts its own heap with no plug-in loaded. Such a run is reported (HEAP_ABORT) and repeated
   once from the same session; the repeat's result counts. A repeat that aborts the same way again is reported loudly
@@ -382,9 +383,14 @@ def crashing_stack(text):
 
 
 def is_heap_abort(text):
-    """Whether glibc's heap check aborted the run: malloc_printerr on the crashing stack, or (without gdb) its
-    message in the log, which glibc prints just before it aborts."""
-    return "malloc_printerr" in crashing_stack(text) or GLIBC_HEAP_CHECK.search(text) is not None
+    """Whether the run died of heap corruption that glibc met: its heap check aborted (malloc_printerr on the crashing
+    stack, or without gdb its message in the log, printed just before it aborts), or the faulting access is glibc's
+    allocator reading its own damaged bookkeeping (the crashing frame in malloc.c). Either way the writer is
+    unknown."""
+    frames = crashing_stack(text)
+    first = frames.splitlines()[0] if frames else ""
+    return ("malloc_printerr" in frames or "malloc/malloc.c" in first
+            or GLIBC_HEAP_CHECK.search(text) is not None)
 
 
 def crash_owner(text):
@@ -406,7 +412,7 @@ def heap_abort_summary(text):
     message = GLIBC_HEAP_CHECK.search(text)
     frames = [line for line in crashing_stack(text).splitlines()
               if not re.search(r"raise|abort|malloc_printerr|__libc_message", line)][:6]
-    return (message.group(0) if message else "no glibc message"), frames
+    return (message.group(0) if message else "a crash inside glibc's allocator"), frames
 
 
 def report_heap_abort(name, aborts):
@@ -414,11 +420,11 @@ def report_heap_abort(name, aborts):
     log, last, text = aborts[-1]
     message, _ = heap_abort_summary(text)
     if len(aborts) == 1:
-        print(f"HEAP_ABORT {name}: glibc's heap check aborted Ardour in stage '{last}' ('{message}'): heap corruption, "
+        print(f"HEAP_ABORT {name}: glibc met a corrupted heap in stage '{last}' ('{message}'): heap corruption, "
               f"writer unknown (Ardour 7.3's export corrupts its heap without any plug-in); run again (log {log})")
         return
     print("=" * 100)
-    print(f"HOST_FAULT {name}: glibc's heap check aborted Ardour twice in a row, heap corruption, writer unknown.")
+    print(f"HOST_FAULT {name}: glibc met a corrupted heap twice in a row, heap corruption, writer unknown.")
     print("Ardour 7.3's export corrupts its own heap with no plug-in loaded; nothing points at the plug-in, and nothing")
     print("could be checked. Settle it with ardour_check.py --diagnose RUNS (with and without the plug-in, --memcheck).")
     for index, (path, stage, body) in enumerate(aborts, 1):
@@ -442,7 +448,7 @@ def judge_run(check, name, code, last, text):
               f"{'heap corruption, writer unknown' if owner == 'heap' else 'in its own code'}")
         return True
     if owner == "heap":
-        check.host_fault(f"{name}: glibc's heap check aborted Ardour twice (writer unknown)")
+        check.host_fault(f"{name}: glibc met a corrupted heap twice (writer unknown)")
         return False
     check.fail(f"{name}: Ardour ended with {describe_exit(code)} in stage '{last}'"
                f"{'' if owner is None else ', in ' + owner + ' code'}")
