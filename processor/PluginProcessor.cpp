@@ -140,6 +140,8 @@ const juce::String QmSaturationPluginAudioProcessor::getName() const
 
 void QmSaturationPluginAudioProcessor::releaseResources()
 {
+    // prepareToPlay reads and clears the mark, possibly on another thread.
+    const std::scoped_lock lock(preparationLock);
     released = true;
 }
 
