@@ -1,8 +1,10 @@
 #include "processor/PluginProcessor.h"
+#include "processor/PluginProcessor_InputGuard.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -109,8 +111,32 @@ void processBlockWhenSilent(benchmark::State& state)
         engine.processBlock();
     reportRealtime(state);
 }
+
+// The input check that every block pays before the chain runs: one pass over a stereo block of sound (kind 0); with
+// a NaN in each channel (kind 1, put back before every pass), the pass that then puts silence in its place.
+void inputGuard(benchmark::State& state)
+{
+    EngineUnderTest engine(1);
+    for (int c = 0; c < 2; ++c)
+        engine.buffer.copyFrom(c, 0, engine.source, c, 0, blockSize);
+    const bool unusable = state.range(0) == 1;
+
+    for (auto _ : state)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            float* samples = engine.buffer.getWritePointer(c);
+            if (unusable)
+                samples[100 + c] = std::numeric_limits<float>::quiet_NaN();
+            benchmark::DoNotOptimize(zundrel::silenceUnusableSamples(samples, blockSize));
+        }
+        benchmark::ClobberMemory();
+    }
+    reportRealtime(state);
+}
 } // namespace
 
+BENCHMARK(inputGuard)->ArgName("unusable")->Arg(0)->Arg(1);
 BENCHMARK(processBlockWhenSilent)->ArgName("factor")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16);
 BENCHMARK(processBlockDuringCrossfade)->ArgNames({"factor", "fade"})->ArgsProduct({{1, 2, 4, 8, 16}, {0, 1, 2, 3}});
 BENCHMARK(processBlockAtFactor)->ArgNames({"style", "factor"})->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {1, 2, 4, 8, 16}});

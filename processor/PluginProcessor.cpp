@@ -4,6 +4,7 @@
 #include "processor/PluginProcessor_BandAndStyle.h"
 #include "processor/PluginProcessor_ClippingAlgos.h"
 #include "processor/PluginProcessor_FilterStage.h"
+#include "processor/PluginProcessor_InputGuard.h"
 #include "processor/PluginProcessor_Oversampling.h"
 #include "processor/PluginProcessor_Silence.h"
 #include "processor/SwitchParameter.h"
@@ -461,14 +462,12 @@ bool QmSaturationPluginAudioProcessor::fadeOrGlideRunning() const noexcept
            mixStage.getBypassRamp().isSmoothing() || frequencySmoother.isSmoothing();
 }
 
-bool QmSaturationPluginAudioProcessor::replaysSilence(const juce::dsp::AudioBlock<float>& hostBlock,
-                                                      int numInputChannels,
+bool QmSaturationPluginAudioProcessor::replaysSilence(const juce::dsp::AudioBlock<float>& hostBlock, bool silentInput,
                                                       const zundrel::ParameterSnapshot& parameters) const noexcept
 {
-    return replaySilenceEnabled && silence.valid && silence.parameters == parameters &&
+    return replaySilenceEnabled && silentInput && silence.valid && silence.parameters == parameters &&
            silence.length == static_cast<int>(hostBlock.getNumSamples()) &&
-           silence.numChannels == static_cast<int>(hostBlock.getNumChannels()) &&
-           zundrel::isSilent(hostBlock, std::min(numInputChannels, 2));
+           silence.numChannels == static_cast<int>(hostBlock.getNumChannels());
 }
 
 void QmSaturationPluginAudioProcessor::replaySilence(juce::dsp::AudioBlock<float>& hostBlock,
@@ -537,7 +536,8 @@ void QmSaturationPluginAudioProcessor::recordSilence(const juce::dsp::AudioBlock
 }
 
 void QmSaturationPluginAudioProcessor::processSlice(juce::dsp::AudioBlock<float> hostBlock, int numInputChannels,
-                                                    bool settle, const zundrel::ParameterSnapshot& parameters)
+                                                    bool settle, bool silentInput,
+                                                    const zundrel::ParameterSnapshot& parameters)
 {
     refreshMirrors(parameters);
     if (settle)
@@ -552,8 +552,8 @@ void QmSaturationPluginAudioProcessor::processSlice(juce::dsp::AudioBlock<float>
     // replaysSilence); the states are saved before the oversampler takes the slice, and the fades are known once
     // every one of them has been armed.
     silence.valid = false;
-    bool silenceCandidate = canRecordSilence() && !fadeOrGlideRunning() && chainSeesEveryState(hostBlock) &&
-                            zundrel::isSilent(hostBlock, std::min(numInputChannels, 2));
+    bool silenceCandidate =
+        silentInput && canRecordSilence() && !fadeOrGlideRunning() && chainSeesEveryState(hostBlock);
     if (silenceCandidate)
         saveChainStates();
 
@@ -627,6 +627,13 @@ void QmSaturationPluginAudioProcessor::processBlock(juce::AudioBuffer<float>& bu
     if (numSamples == 0)
         return;
 
+    // Samples that are not audio (NaN, infinities, absurd magnitudes) would poison the filters and every later sample
+    // of the block; they go into the chain as the silence they stand for. The same pass tells whether the input is
+    // digital silence, which the silence replay asks.
+    bool silentInput = true;
+    for (int channel = 0; channel < std::min(ins, buffer.getNumChannels()); ++channel)
+        silentInput = zundrel::silenceUnusableSamples(buffer.getWritePointer(channel), numSamples) && silentInput;
+
     // Never prepared (or prepared with nothing): there are no buffers to work in, so the input passes unchanged.
     if (lastBlockSize <= 0 || lastSampleRate <= 0.0)
         return;
@@ -654,10 +661,12 @@ void QmSaturationPluginAudioProcessor::processBlock(juce::AudioBuffer<float>& bu
         auto slice = whole.getSubBlock(static_cast<size_t>(start), static_cast<size_t>(length));
         const auto parameters = zundrel::readParameters(parameterValues);
         const bool settleSlice = settle && start == 0;
-        if (!settleSlice && replaysSilence(slice, ins, parameters))
+        // A silent buffer is silent in every slice; a slice of a longer buffer with sound may be silent all the same.
+        const bool silentSlice = silentInput || (length < numSamples && zundrel::isSilent(slice, std::min(ins, 2)));
+        if (!settleSlice && replaysSilence(slice, silentSlice, parameters))
             replaySilence(slice, parameters);
         else
-            processSlice(slice, ins, settleSlice, parameters);
+            processSlice(slice, ins, settleSlice, silentSlice, parameters);
     }
 }
 

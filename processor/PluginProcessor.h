@@ -186,15 +186,16 @@ private:
     void refreshMirrors(const zundrel::ParameterSnapshot& parameters);
 
     // One block of at most lastBlockSize samples through the whole chain; larger host blocks are cut into these.
-    // `settle` puts the fades and the glide at their ends before the slice (see settleRequested).
-    void processSlice(juce::dsp::AudioBlock<float> hostBlock, int numInputChannels, bool settle,
+    // `settle` puts the fades and the glide at their ends before the slice (see settleRequested); `silentInput` says
+    // whether its input channels hold nothing but +0.
+    void processSlice(juce::dsp::AudioBlock<float> hostBlock, int numInputChannels, bool settle, bool silentInput,
                       const zundrel::ParameterSnapshot& parameters);
 
     // Silence costs nothing. A slice of silent input, during which no fade or glide runs, that leaves every filter
     // state bit for bit as it found it is recorded: the chain is at a fixed point, and the next silent slice of the
     // same length with the same parameters would compute exactly the same output and states again. Such slices
     // replay the recording instead (the output, and the levels for the meter's fall).
-    bool replaysSilence(const juce::dsp::AudioBlock<float>& hostBlock, int numInputChannels,
+    bool replaysSilence(const juce::dsp::AudioBlock<float>& hostBlock, bool silentInput,
                         const zundrel::ParameterSnapshot& parameters) const noexcept;
     void replaySilence(juce::dsp::AudioBlock<float>& hostBlock, const zundrel::ParameterSnapshot& parameters);
     bool fadeOrGlideRunning() const noexcept;

@@ -454,8 +454,7 @@ TEST(Engine, LargeHostBlocksEqualTheirSlices)
 }
 
 // Blocks of many sizes at every supported host rate and factors 1 and 16, a burst of NaN and infinities in the
-// middle: once the input is finite again, the block after the burst and everything after it is finite and free of
-// subnormals.
+// middle: every block, the burst's own included, is finite and free of subnormals.
 TEST(Engine, RobustAcrossRatesBlockSizesAndNonFiniteBursts)
 {
     const double rates[] = {22050.0, 32000.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0};
@@ -488,8 +487,6 @@ TEST(Engine, RobustAcrossRatesBlockSizesAndNonFiniteBursts)
                         }
                     process(p, buffer);
 
-                    if (round == 0 && blockIndex <= 3)
-                        continue;
                     for (int c = 0; c < 2; ++c)
                         for (int i = 0; i < size; ++i)
                         {
