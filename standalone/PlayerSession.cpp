@@ -1,6 +1,6 @@
 #include "standalone/PlayerSession.h"
 
-#include "standalone/AudioFileOpening.h"
+#include "audiofiles/AudioFileReading.h"
 
 namespace zundrel::standalone
 {
@@ -58,7 +58,7 @@ void PlayerSession::saveState()
 
 bool PlayerSession::openFile(const juce::File& newFile, juce::String& error)
 {
-    auto reader = openAudioFile(newFile, error);
+    auto reader = audiofiles::openAudioFile(newFile, newFile.getFileName(), error);
     if (reader == nullptr)
         return false;
     playback.setFile(std::move(reader));

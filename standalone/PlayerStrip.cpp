@@ -1,6 +1,6 @@
 #include "standalone/PlayerStrip.h"
 
-#include "standalone/AudioFileOpening.h"
+#include "audiofiles/AudioFileReading.h"
 
 #include "resources/ResourceNames.h"
 
@@ -268,7 +268,7 @@ void PlayerStrip::chooseFile()
     const auto start = session.getFile() != juce::File()
                            ? session.getFile()
                            : juce::File::getSpecialLocation(juce::File::userMusicDirectory);
-    chooser = std::make_unique<juce::FileChooser>("Open an audio file", start, playableFilePatterns());
+    chooser = std::make_unique<juce::FileChooser>("Open an audio file", start, audiofiles::audioFilePatterns());
     chooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                          [this](const juce::FileChooser& fc)
                          {

@@ -1,7 +1,7 @@
 // The Standalone app: the plug-in's processor and editor in a window of their own, with a file player, so that the
 // effect can be heard without a host.
 
-#include "standalone/AudioFileOpening.h"
+#include "audiofiles/AudioFileReading.h"
 #include "standalone/DisplayCheck.h"
 #include "standalone/PlayerSession.h"
 #include "standalone/PlayerWindow.h"
@@ -118,7 +118,7 @@ int main(int argc, char* argv[])
         if (const auto file = zundrel::standalone::fileArgument(arguments))
         {
             juce::String error;
-            if (zundrel::standalone::openAudioFile(*file, error) == nullptr)
+            if (zundrel::audiofiles::openAudioFile(*file, file->getFileName(), error) == nullptr)
                 std::cerr << "Zundrel: " << error << "\n";
         }
         return 1;

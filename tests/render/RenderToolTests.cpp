@@ -4,10 +4,12 @@
 #include "processor/Parameters.h"
 #include "processor/PluginProcessor.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/support/BadAudioFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <limits>
 #include <map>
 #include <tuple>
 
@@ -282,7 +284,7 @@ TEST(RenderErrors, EachIsRefusedWithItsCodeAndLeavesNoOutput)
 
     const std::vector<ErrorCase> cases{
         {"missing input", {"absent.wav", "out.wav"}, 1, "no such file"},
-        {"non-audio input", {"notes.wav", "out.wav"}, 1, "not a readable WAV or AIFF file"},
+        {"non-audio input", {"notes.wav", "out.wav"}, 1, "is not a WAV, AIFF or FLAC file"},
         {"output folder missing", {"in.wav", "missing/out.wav"}, 1, "does not exist"},
         {"output folder is a file", {"in.wav", "plain.txt/out.wav"}, 1, "is not a folder"},
         {"output is the input", {"in.wav", "in.wav"}, 2, "never overwritten"},
@@ -311,6 +313,32 @@ TEST(RenderErrors, EachIsRefusedWithItsCodeAndLeavesNoOutput)
         EXPECT_EQ(namesIn(scratch / "sub"), std::set<std::string>{});
     }
     EXPECT_EQ((scratch / "in.wav").loadFileAsString(), inputBytes);
+}
+
+juce::File demoClip()
+{
+    return juce::File(ZUNDREL_SOURCE_DIR).getChildFile("resources/demo/demo.wav");
+}
+
+// Files that announce more audio than they hold, or whose sizes do not fit together, are refused before anything is
+// written, with the reasons the Standalone app's player gives for the same files (tests/standalone). None of them
+// makes the tool write, or even allocate, what its header claims: the 2 GiB one ends at once.
+TEST(RenderErrors, RefusesBadFilesBeforeWritingAnything)
+{
+    ScratchFolder scratch;
+    for (const auto& bad : zundrel::test::badAudioFiles(demoClip()))
+    {
+        SCOPED_TRACE(bad.name);
+        const auto input = scratch / bad.name;
+        ASSERT_TRUE(input.replaceWithData(bad.bytes.data(), bad.bytes.size()));
+        const auto before = namesIn(scratch.folder);
+        const auto run = runTool({bad.name, "out.wav"}, scratch.folder);
+        EXPECT_EQ(run.exitCode, 1);
+        const auto says = "zundrel-render: " + input.getFullPathName().toStdString() + " " + bad.says;
+        EXPECT_EQ(run.err.rfind(says, 0), 0u) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(namesIn(scratch.folder), before);
+    }
 }
 
 TEST(RenderErrors, ReadOnlyOutputFolder)
@@ -386,5 +414,80 @@ TEST(RenderBatch, RendersEveryAudioFileAndSkipsTheUnreadableOne)
         EXPECT_FALSE(rendered.floatingPoint);
         EXPECT_GT(rendered.buffer.getMagnitude(0, 0, frames), 0.1f);
     }
+}
+
+// In batch mode each bad file is skipped with its reason, as an unreadable file is, and the others are rendered: here
+// one FLAC file, which the tool reads as the Standalone app's player does.
+TEST(RenderBatch, SkipsEachBadFileWithItsReason)
+{
+    ScratchFolder scratch;
+    const auto in = scratch / "in";
+    in.createDirectory();
+    const auto bad = zundrel::test::badAudioFiles(demoClip());
+    for (const auto& file : bad)
+        ASSERT_TRUE(in.getChildFile(file.name).replaceWithData(file.bytes.data(), file.bytes.size()));
+    const auto flac = zundrel::test::badfiles::flacOf(zundrel::test::badfiles::firstSecondOf(demoClip()));
+    in.getChildFile("good.flac").replaceWithData(flac.data(), flac.size());
+
+    const auto run = runTool({"--batch", "in", "out"}, scratch.folder);
+    EXPECT_EQ(run.exitCode, 1);
+    const auto total = std::to_string(bad.size() + 1);
+    EXPECT_NE(run.out.find("Rendered 1 of " + total + " files, " + std::to_string(bad.size()) + " failed"),
+              std::string::npos)
+        << run.out;
+    for (const auto& file : bad)
+    {
+        SCOPED_TRACE(file.name);
+        const auto line = "zundrel-render: skipped " + std::string(file.name) + ": " +
+                          in.getChildFile(file.name).getFullPathName().toStdString() + " " + file.says;
+        EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
+    }
+
+    EXPECT_EQ(namesIn(scratch / "out"), std::set<std::string>{"good.wav"});
+    const auto rendered = readAudio((scratch / "out").getChildFile("good.wav"));
+    ASSERT_TRUE(rendered.valid);
+    EXPECT_EQ(rendered.buffer.getNumChannels(), 2);
+    EXPECT_EQ(rendered.buffer.getNumSamples(), 44100);
+    EXPECT_GT(rendered.buffer.getMagnitude(0, 0, 44100), 0.1f);
+}
+
+// NaN, infinities and absurd magnitudes in a float file: the tool says how many and where the first is, renders, and
+// the render is finite and exactly that of the same file with silence in their places.
+TEST(RenderUnusableInput, IsReportedAndRenderedAsSilence)
+{
+    ScratchFolder scratch;
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const float unusable[] = {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 1e38f, -1e38f};
+    auto input = testSignal(2, 20000, rate);
+    auto silenced = input;
+    for (int k = 0; k < 5; ++k)
+    {
+        input.setSample(1, 1000 + 7 * k, unusable[k]);
+        silenced.setSample(1, 1000 + 7 * k, 0.0f);
+    }
+    input.setSample(0, 12000, inf);
+    silenced.setSample(0, 12000, 0.0f);
+    writeAudio(scratch / "bad.wav", input, rate, 32);
+    writeAudio(scratch / "silenced.wav", silenced, rate, 32);
+
+    const auto run = runTool({"bad.wav", "bad-out.wav", "--float", "--oversampling", "4"}, scratch.folder);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err,
+              "zundrel-render: bad.wav: 6 input samples were NaN, infinite or of magnitude 1048576 (+120 dBFS) "
+              "or more and were rendered as silence; the first, NaN, at 0.022676 s (frame 1000) of channel "
+              "2\n");
+    ASSERT_EQ(runTool({"silenced.wav", "silenced-out.wav", "--float", "--oversampling", "4"}, scratch.folder).exitCode,
+              0);
+
+    const auto rendered = readAudio(scratch / "bad-out.wav");
+    const auto expected = readAudio(scratch / "silenced-out.wav");
+    ASSERT_TRUE(rendered.valid && expected.valid);
+    ASSERT_EQ(rendered.buffer.getNumSamples(), 20000);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 20000; ++i)
+        {
+            ASSERT_TRUE(std::isfinite(rendered.buffer.getSample(c, i))) << c << " " << i;
+            ASSERT_EQ(rendered.buffer.getSample(c, i), expected.buffer.getSample(c, i)) << c << " " << i;
+        }
 }
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "audiofiles/AudioFileReading.h"
 #include "processor/PluginProcessor.h"
-#include "standalone/AudioFileOpening.h"
 #include "standalone/FilePlayback.h"
 #include "standalone/PlayerAudio.h"
 
@@ -21,7 +21,7 @@ inline juce::File demoClip()
 inline std::unique_ptr<juce::AudioFormatReader> openOrFail(const juce::File& file)
 {
     juce::String error;
-    auto reader = standalone::openAudioFile(file, error);
+    auto reader = audiofiles::openAudioFile(file, file.getFileName(), error);
     EXPECT_NE(reader, nullptr) << error;
     return reader;
 }

@@ -2,6 +2,7 @@
 // zundrel-render's code renders, the resampler's accuracy, files it must refuse, and the strip's handling of them.
 
 #include "tests/standalone/PlayerTestSupport.h"
+#include "tests/support/BadAudioFiles.h"
 
 #include "standalone/PlayerSession.h"
 #include "standalone/PlayerStrip.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -38,6 +40,21 @@ void writeFloatWav(const juce::File& file, const juce::AudioBuffer<float>& audio
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
         file.createOutputStream().release(), rate, static_cast<unsigned>(audio.getNumChannels()), 32, {}, 0));
+    ASSERT_NE(writer, nullptr);
+    ASSERT_TRUE(writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()));
+}
+
+// A WAV or AIFF file (by the file's extension) as the framework writes it; 32 bits is float in WAV.
+void writeAudioFile(const juce::File& file, const juce::AudioBuffer<float>& audio, int bits)
+{
+    file.deleteFile();
+    std::unique_ptr<juce::AudioFormat> format;
+    if (file.hasFileExtension("aiff"))
+        format = std::make_unique<juce::AiffAudioFormat>();
+    else
+        format = std::make_unique<juce::WavAudioFormat>();
+    std::unique_ptr<juce::AudioFormatWriter> writer(format->createWriterFor(
+        file.createOutputStream().release(), 44100.0, static_cast<unsigned>(audio.getNumChannels()), bits, {}, 0));
     ASSERT_NE(writer, nullptr);
     ASSERT_TRUE(writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()));
 }
@@ -235,53 +252,120 @@ TEST(PlayerFiles, FlacDecodesToTheSameSamplesAsTheWav)
     }
 }
 
+// AIFF-C, which the framework reads but does not write, built by hand: 16-bit little-endian ("sowt") or 32-bit float
+// ("fl32") samples of the audio.
+std::string aifcOf(const juce::AudioBuffer<float>& audio, bool floatingPoint)
+{
+    using namespace zundrel::test::badfiles;
+    const int channels = audio.getNumChannels();
+    const int frames = audio.getNumSamples();
+    std::string samples;
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+        {
+            const float x = audio.getSample(c, i);
+            std::uint32_t bits;
+            std::memcpy(&bits, &x, sizeof bits);
+            samples += floatingPoint ? big(bits, 4)
+                                     : little(static_cast<std::uint32_t>(static_cast<std::int16_t>(x * 32767.0f)), 2);
+        }
+    // 44100 Hz as an 80-bit extended number.
+    const std::string rate{"\x40\x0e\xac\x44\0\0\0\0\0\0", 10};
+    const auto common = big(static_cast<std::uint32_t>(channels), 2) + big(static_cast<std::uint32_t>(frames), 4) +
+                        big(floatingPoint ? 32 : 16, 2) + rate + (floatingPoint ? "fl32" : "sowt") +
+                        std::string(2, '\0');
+    const auto chunk = [](const char* id, const std::string& body)
+    { return std::string(id, 4) + big(static_cast<std::uint32_t>(body.size()), 4) + body; };
+    const auto chunks = chunk("COMM", common) + chunk("SSND", std::string(8, '\0') + samples);
+    return "FORM" + big(static_cast<std::uint32_t>(4 + chunks.size()), 4) + "AIFC" + chunks;
+}
+
+// Every kind of WAV and AIFF the reader takes, as the framework's writers write them, and AIFF-C built by hand: the
+// reader gives bit for bit what the framework's own readers give.
+TEST(PlayerFiles, ReadsWavAndAiffAsTheFrameworksReaders)
+{
+    const auto folder = juce::File::createTempFile("player-formats");
+    ASSERT_TRUE(folder.createDirectory());
+    auto audio = readAll(demoClip());
+    audio.setSize(2, 3000, true);
+    audio.setSample(0, 10, 1.0f);
+    audio.setSample(1, 11, -1.0f);
+
+    std::vector<juce::File> files;
+    for (const char* extension : {".wav", ".aiff"})
+        for (int bits : {8, 16, 24, 32})
+            for (int channels : {1, 2})
+            {
+                if (juce::String(extension) == ".aiff" && bits == 32)
+                    continue;
+                const auto file = folder.getChildFile(juce::String(bits) + "-" + juce::String(channels) + extension);
+                juce::AudioBuffer<float> part(channels, audio.getNumSamples());
+                for (int c = 0; c < channels; ++c)
+                    part.copyFrom(c, 0, audio, c, 0, audio.getNumSamples());
+                writeAudioFile(file, part, bits);
+                files.push_back(file);
+            }
+    for (bool floatingPoint : {false, true})
+    {
+        const auto file = folder.getChildFile(floatingPoint ? "fl32.aifc" : "sowt.aifc");
+        const auto bytes = aifcOf(audio, floatingPoint);
+        ASSERT_TRUE(file.replaceWithData(bytes.data(), bytes.size()));
+        files.push_back(file);
+    }
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE(file.getFileName());
+        std::unique_ptr<juce::AudioFormatReader> framework(formats.createReaderFor(file.createInputStream()));
+        const auto ours = zundrel::test::openOrFail(file);
+        ASSERT_NE(framework, nullptr);
+        ASSERT_NE(ours, nullptr);
+        EXPECT_EQ(ours->numChannels, framework->numChannels);
+        EXPECT_EQ(ours->lengthInSamples, framework->lengthInSamples);
+        EXPECT_EQ(ours->sampleRate, framework->sampleRate);
+        EXPECT_EQ(ours->bitsPerSample, framework->bitsPerSample);
+        EXPECT_EQ(ours->usesFloatingPointData, framework->usesFloatingPointData);
+
+        const auto frames = static_cast<int>(framework->lengthInSamples);
+        juce::AudioBuffer<float> expected(2, frames), actual(2, frames);
+        ASSERT_TRUE(framework->read(expected.getArrayOfWritePointers(), 2, 0, frames));
+        ASSERT_TRUE(ours->read(actual.getArrayOfWritePointers(), 2, 0, frames));
+        const auto bytes = sizeof(float) * static_cast<size_t>(frames);
+        EXPECT_EQ(std::memcmp(expected.getReadPointer(0), actual.getReadPointer(0), bytes), 0);
+        EXPECT_EQ(std::memcmp(expected.getReadPointer(1), actual.getReadPointer(1), bytes), 0);
+        EXPECT_GT(actual.getMagnitude(0, frames), 0.1f);
+    }
+    folder.deleteRecursively();
+}
+
+// The table of bad files that zundrel-render refuses in the same words (tests/render), a missing file and a folder:
+// each is refused with its name and its reason.
 TEST(PlayerFiles, RefusesWhatItCannotPlayAndSaysWhy)
 {
     const auto folder = juce::File::createTempFile("player-files");
     ASSERT_TRUE(folder.createDirectory());
-    const auto wavBytes = []
-    {
-        juce::MemoryBlock bytes;
-        demoClip().loadFileAsData(bytes);
-        return bytes;
-    }();
-    const auto write = [&](const char* name, const void* data, size_t size)
-    {
-        const auto file = folder.getChildFile(name);
-        file.replaceWithData(data, size);
-        return file;
-    };
-    const char text[] = "These are the liner notes, not audio.\n";
-    const juce::TemporaryFile flac(".flac");
-    writeFlac(flac.getFile(), readAll(demoClip()));
-    juce::MemoryBlock flacBytes;
-    flac.getFile().loadFileAsData(flacBytes);
-    juce::AudioBuffer<float> fourChannels(4, 100);
-    fourChannels.clear();
-    writeFloatWav(folder.getChildFile("quad.wav"), fourChannels, 44100.0);
-
     struct Case
     {
         juce::File file;
-        const char* says;
+        std::string says;
     };
-    const Case cases[] = {
-        {folder.getChildFile("missing.wav"), "no such file"},
-        {folder, "is a folder"},
-        {write("notes.wav", text, sizeof text), "is not a WAV, AIFF or FLAC file"},
-        {write("cut.wav", wavBytes.getData(), wavBytes.getSize() / 2), "cut short"},
-        {write("header-only.wav", wavBytes.getData(), 44), "cut short"},
-        {write("cut.flac", flacBytes.getData(), flacBytes.getSize() * 2 / 3), "cut short"},
-        {write("flac-header.flac", flacBytes.getData(), 4), "not a readable FLAC file"},
-        {folder.getChildFile("quad.wav"), "4 channels"},
-    };
+    std::vector<Case> cases{{folder.getChildFile("missing.wav"), "missing.wav: no such file"}, {folder, "is a folder"}};
+    for (const auto& bad : zundrel::test::badAudioFiles(demoClip()))
+    {
+        const auto file = folder.getChildFile(bad.name);
+        ASSERT_TRUE(file.replaceWithData(bad.bytes.data(), bad.bytes.size()));
+        cases.push_back({file, std::string(bad.name) + " " + bad.says});
+    }
+
     for (const auto& [file, says] : cases)
     {
         SCOPED_TRACE(file.getFileName());
         juce::String error;
-        EXPECT_EQ(standalone::openAudioFile(file, error), nullptr);
+        EXPECT_EQ(zundrel::audiofiles::openAudioFile(file, file.getFileName(), error), nullptr);
         EXPECT_TRUE(error.contains(says)) << error;
-        EXPECT_TRUE(error.contains(file.getFileName())) << error;
+        EXPECT_TRUE(error.startsWith(file.getFileName())) << error;
     }
     folder.deleteRecursively();
 }

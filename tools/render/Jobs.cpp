@@ -1,5 +1,6 @@
 #include "tools/render/Jobs.h"
 
+#include "audiofiles/AudioFileReading.h"
 #include "processor/PluginProcessor.h"
 #include "tools/render/PendingFile.h"
 #include "tools/render/Progress.h"
@@ -14,11 +15,7 @@ namespace zundrel::render
 {
 bool isAudioFileName(const juce::String& fileName)
 {
-    if (fileName.startsWithChar('.'))
-        return false;
-    const auto extension = fileName.fromLastOccurrenceOf(".", true, false).toLowerCase();
-    return fileName.containsChar('.') && (extension == ".wav" || extension == ".wave" || extension == ".aif" ||
-                                          extension == ".aiff" || extension == ".aifc");
+    return !fileName.startsWithChar('.') && audiofiles::hasAudioFileExtension(fileName);
 }
 
 BatchPlan planBatch(const juce::File& inputFolder, const juce::File& outputFolder)

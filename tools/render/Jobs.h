@@ -24,7 +24,7 @@ struct BatchPlan
     int exitCode = 0; // for the error: 1 for a folder that cannot be read or made, 2 for a usage error
 };
 
-// WAV and AIFF by extension (letter case ignored); hidden files such as "._take.wav" are left out.
+// WAV, AIFF and FLAC by extension (letter case ignored); hidden files such as "._take.wav" are left out.
 bool isAudioFileName(const juce::String& fileName);
 
 // One job per audio file directly inside inputFolder, in natural name order, each writing

@@ -113,6 +113,9 @@ int renderOne(const Options& options, const RenderSettings& settings)
     if (!outcome.ok)
         return runtimeError(outcome.error.empty() ? "interrupted" : outcome.error);
 
+    if (outcome.unusable.count > 0)
+        std::fprintf(stderr, "zundrel-render: %s: %s\n", input.getFileName().toRawUTF8(),
+                     describeUnusableInput(outcome.unusable, outcome.sampleRate).c_str());
     const double audioSeconds = static_cast<double>(outcome.frames) / outcome.sampleRate;
     std::printf("Rendered %s -> %s: %.2f s, %s to %s, %.0f Hz, oversampling x%d, %s\n", input.getFileName().toRawUTF8(),
                 output.getFullPathName().toRawUTF8(), audioSeconds, channelsText(outcome.inputChannels).c_str(),
@@ -130,7 +133,7 @@ int renderBatch(const Options& options, const RenderSettings& settings)
         return plan.exitCode == exitUsage ? usageError(plan.error) : runtimeError(plan.error);
     if (plan.jobs.empty())
     {
-        std::printf("No WAV or AIFF files in %s\n", inputFolder.getFullPathName().toRawUTF8());
+        std::printf("No WAV, AIFF or FLAC files in %s\n", inputFolder.getFullPathName().toRawUTF8());
         return exitOk;
     }
     if (!outputFolder.isDirectory())
@@ -162,6 +165,9 @@ int renderBatch(const Options& options, const RenderSettings& settings)
                     std::printf("%s -> %s\n", job.input.getFileName().toRawUTF8(),
                                 job.output.getFullPathName().toRawUTF8());
                     std::fflush(stdout);
+                    if (result.unusable.count > 0)
+                        std::fprintf(stderr, "zundrel-render: %s: %s\n", job.input.getFileName().toRawUTF8(),
+                                     describeUnusableInput(result.unusable, result.sampleRate).c_str());
                 }
                 else
                 {

@@ -263,9 +263,9 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments)
 std::string usageText()
 {
     return R"(Usage:
-  zundrel-render IN OUT [options]          render one WAV or AIFF file into a WAV file
+  zundrel-render IN OUT [options]          render one WAV, AIFF or FLAC file into a WAV file
   zundrel-render --batch IN_DIR OUT_DIR [options]
-                                           render every WAV and AIFF file of a folder, two at a time
+                                           render every WAV, AIFF and FLAC file of a folder, two at a time
   zundrel-render --list-presets            the preset library's names, as the plug-in lists them
   zundrel-render --list-parameters [--preset P] [--set ID=VALUE]...
                                            every parameter as ID=VALUE with its range and default

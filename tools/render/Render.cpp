@@ -1,10 +1,13 @@
 #include "tools/render/Render.h"
 
+#include "audiofiles/AudioFileReading.h"
 #include "processor/PluginProcessor.h"
+#include "processor/PluginProcessor_InputGuard.h"
 #include "tools/render/PendingFile.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace zundrel::render
 {
@@ -24,7 +27,52 @@ RenderResult failure(RenderResult result, std::string error)
     result.error = std::move(error);
     return result;
 }
+
+// Counts the unusable samples of one channel's block starting at frame `position`, noting the earliest.
+void noteUnusableSamples(const float* samples, int numSamples, int channel, juce::int64 position,
+                         UnusableInput& unusable)
+{
+    if (!holdsUnusableSamples(samples, numSamples))
+        return;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (isUsableSample(samples[i]))
+            continue;
+        ++unusable.count;
+        if (unusable.firstFrame < 0 || position + i < unusable.firstFrame)
+        {
+            unusable.firstFrame = position + i;
+            unusable.firstChannel = channel;
+            unusable.firstValue = samples[i];
+        }
+    }
+}
+
+std::string valueText(float value)
+{
+    if (std::isnan(value))
+        return "NaN";
+    if (std::isinf(value))
+        return value > 0.0f ? "+inf" : "-inf";
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g", static_cast<double>(value));
+    return text;
+}
 } // namespace
+
+std::string describeUnusableInput(const UnusableInput& unusable, double sampleRate)
+{
+    char text[320];
+    std::snprintf(text, sizeof(text),
+                  "%lld input sample%s NaN, infinite or of magnitude %.0f (%+.0f dBFS) or more and %s rendered as "
+                  "silence; the first, %s, at %.6f s (frame %lld) of channel %d",
+                  static_cast<long long>(unusable.count), unusable.count == 1 ? " was" : "s were",
+                  static_cast<double>(unusableInputMagnitude), 20.0 * std::log10(unusableInputMagnitude),
+                  unusable.count == 1 ? "was" : "were", valueText(unusable.firstValue).c_str(),
+                  static_cast<double>(unusable.firstFrame) / sampleRate, static_cast<long long>(unusable.firstFrame),
+                  unusable.firstChannel + 1);
+    return text;
+}
 
 std::unique_ptr<QmSaturationPluginAudioProcessor> createConfiguredProcessor(const RenderSettings& settings)
 {
@@ -46,37 +94,9 @@ RenderPlan planRender(juce::int64 inputFrames, double sampleRate, double tailSec
 
 std::unique_ptr<juce::AudioFormatReader> openInput(const juce::File& file, std::string& error)
 {
-    if (file.isDirectory())
-    {
-        error = pathOf(file) + " is a folder, not an audio file";
-        return nullptr;
-    }
-    if (!file.existsAsFile())
-    {
-        error = "cannot open " + pathOf(file) + ": no such file";
-        return nullptr;
-    }
-
-    juce::AudioFormatManager formats;
-    formats.registerFormat(new juce::WavAudioFormat(), true);
-    formats.registerFormat(new juce::AiffAudioFormat(), false);
-    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
-    if (reader == nullptr)
-    {
-        error = pathOf(file) + " is not a readable WAV or AIFF file";
-        return nullptr;
-    }
-    if (reader->numChannels < 1 || reader->numChannels > 2)
-    {
-        error = pathOf(file) + " has " + std::to_string(reader->numChannels) +
-                " channels; only mono and stereo files can be rendered";
-        return nullptr;
-    }
-    if (!(reader->sampleRate > 0.0) || reader->lengthInSamples < 0)
-    {
-        error = pathOf(file) + " has no valid sample rate or length";
-        return nullptr;
-    }
+    juce::String problem;
+    auto reader = audiofiles::openAudioFile(file, file.getFullPathName(), problem);
+    error = problem.toStdString();
     return reader;
 }
 
@@ -154,6 +174,9 @@ RenderResult renderFile(QmSaturationPluginAudioProcessor& processor, const juce:
         if (readable > 0 &&
             !reader->read(storage.getArrayOfWritePointers(), inputChannels, position, static_cast<int>(readable)))
             return failure(result, "cannot read " + pathOf(input) + " at sample " + std::to_string(position));
+        for (int channel = 0; channel < inputChannels; ++channel)
+            noteUnusableSamples(storage.getReadPointer(channel), static_cast<int>(readable), channel, position,
+                                result.unusable);
 
         juce::AudioBuffer<float> block(storage.getArrayOfWritePointers(), bufferChannels, numFrames);
         processor.processBlock(block, midi);

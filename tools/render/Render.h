@@ -41,8 +41,23 @@ struct RenderPlan
 
 RenderPlan planRender(juce::int64 inputFrames, double sampleRate, double tailSeconds, int latency);
 
-// Opens a WAV or AIFF file; null with a message when it is missing or not readable audio of one or two channels.
+// Opens a WAV, AIFF or FLAC file as the Standalone app's player opens it; null with a message naming its path when it
+// is missing, not readable audio of one or two channels, or announces more audio than it holds.
 std::unique_ptr<juce::AudioFormatReader> openInput(const juce::File& file, std::string& error);
+
+// Input samples that the plug-in takes as silence (NaN, infinities, magnitudes of unusableInputMagnitude and more):
+// how many, and the first of them.
+struct UnusableInput
+{
+    juce::int64 count = 0;
+    juce::int64 firstFrame = -1;
+    int firstChannel = 0;
+    float firstValue = 0.0f;
+};
+
+// "3 input samples were NaN, ... and were rendered as silence; the first, NaN, at 0.020833 s (frame 1000) of channel
+// 1", for a render at `sampleRate`.
+std::string describeUnusableInput(const UnusableInput& unusable, double sampleRate);
 
 struct RenderResult
 {
@@ -54,6 +69,7 @@ struct RenderResult
     int outputChannels = 0;
     int oversampling = 1;
     int latency = 0;
+    UnusableInput unusable;
 };
 
 // Renders input into output (a WAV file) through the processor, prepared here for the file's rate and layout.
