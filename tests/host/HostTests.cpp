@@ -11,11 +11,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 
 #include <execinfo.h>
@@ -741,8 +744,9 @@ TEST(Vst3PresetFiles, GiveTheFactoryPresetsValuesAndNames)
     plugin.releaseResources();
 }
 
-// Writes the GUI size a new instance opens at into the plug-in's settings file.
-void storeGuiSize(int guiSize)
+// Writes a value that new instances read (the GUI size they open at, the oversampling factor they run at) into the
+// plug-in's settings file.
+void storeSetting(const char* key, int value)
 {
     const auto settingsFile = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)
                                   .getChildFile("Quellmoor/Zundrel/Settings.ini");
@@ -751,7 +755,7 @@ void storeGuiSize(int guiSize)
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.millisecondsBeforeSaving = -1;
     juce::PropertiesFile settings(settingsFile, options);
-    settings.setValue("guiSize", guiSize);
+    settings.setValue(key, value);
     settings.save();
 }
 
@@ -781,7 +785,7 @@ TEST_P(HostedBinary, EditorChangesSizeFromItsSettingsMenu)
     // window that often stays elsewhere after the first editor of a process. jalv_resize.sh checks the LV2 in jalv.
     if (juce::String(GetParam()) == "LV2")
         GTEST_SKIP() << "JUCE's LV2 host does not keep the editor where it shows it; see tests/host/jalv_resize.sh";
-    storeGuiSize(1);
+    storeSetting("guiSize", 1);
     auto hosted = load(GetParam());
     ASSERT_NE(hosted->instance, nullptr) << hosted->error;
     AudioRunner audio(*hosted->instance);
@@ -821,6 +825,86 @@ TEST_P(HostedBinary, EditorChangesSizeFromItsSettingsMenu)
                        EXPECT_EQ(window.getContentComponent()->getHeight(), size.height);
                    }
                });
+}
+
+// Unusable input from the host (NaN, infinities, absurd magnitudes) at every oversampling factor and in both mix
+// topologies: every output sample is finite, and every block, the ones that hold such samples included, is bit for
+// bit what a second instance gives for the same input with silence in their places.
+TEST_P(HostedBinary, UnusableInputSoundsAsSilence)
+{
+    using namespace zundrel::hosttest;
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const float unusable[] = {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 1e38f, -3e38f, 2e7f};
+    // (block, channel, first sample, count); the values above are cycled through.
+    const int placements[][4] = {{1, 0, 0, 1},    {2, 1, blockSize - 1, 1}, {3, 0, 40, 200},
+                                 {3, 1, 300, 50}, {4, 0, 0, blockSize},     {4, 1, 0, blockSize}};
+    constexpr int blocks = 10;
+
+    const auto run = [&](bool withUnusable, const char* topology)
+    {
+        auto hosted = load(GetParam());
+        juce::AudioBuffer<float> all(numChannels, blockSize * blocks);
+        if (hosted->instance == nullptr)
+        {
+            ADD_FAILURE() << hosted->error;
+            return all;
+        }
+        auto& plugin = *hosted->instance;
+        plugin.setPlayConfigDetails(numChannels, numChannels, sampleRate, blockSize);
+        plugin.prepareToPlay(sampleRate, blockSize);
+        findParameter(plugin, "toggleSwitchLeftParameterID")
+            ->setValueNotifyingHost(findParameter(plugin, "toggleSwitchLeftParameterID")->getValueForText(topology));
+
+        juce::AudioBuffer<float> block(numChannels, blockSize);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int c = 0; c < numChannels; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    block.setSample(c, i, 2.0f * inputSample(c, b * blockSize + i));
+            for (const auto& [placedBlock, channel, start, count] : placements)
+                if (placedBlock == b)
+                    for (int i = 0; i < count; ++i)
+                        block.setSample(channel, start + i, withUnusable ? unusable[i % 6] : 0.0f);
+            plugin.processBlock(block, midi);
+            for (int c = 0; c < numChannels; ++c)
+                all.copyFrom(c, b * blockSize, block, c, 0, blockSize);
+        }
+        plugin.releaseResources();
+        return all;
+    };
+
+    std::map<std::string, juce::AudioBuffer<float>> baseRateOutput;
+    for (int factor : {1, 2, 4, 8, 16})
+        for (const char* topology : {"On", "Off"})
+        {
+            SCOPED_TRACE(::testing::Message() << "x" << factor << ", Pre-Post Filter " << topology);
+            storeSetting("Oversampling", factor);
+            const auto withUnusable = run(true, topology);
+            const auto withSilence = run(false, topology);
+            for (int c = 0; c < numChannels; ++c)
+                for (int i = 0; i < blockSize * blocks; ++i)
+                {
+                    const float y = withUnusable.getSample(c, i);
+                    ASSERT_TRUE(std::isfinite(y)) << "channel " << c << ", sample " << i;
+                    std::uint32_t bits, expectedBits;
+                    std::memcpy(&bits, &y, sizeof bits);
+                    const float expected = withSilence.getSample(c, i);
+                    std::memcpy(&expectedBits, &expected, sizeof expectedBits);
+                    ASSERT_EQ(bits, expectedBits) << "channel " << c << ", sample " << i;
+                }
+            EXPECT_GT(withSilence.getMagnitude(0, blockSize * blocks), 0.1f) << "the comparison is not of silence";
+
+            // The instances run at the factor of their settings file: their output differs from the base rate's.
+            auto& atBaseRate = baseRateOutput[topology];
+            if (factor == 1)
+                atBaseRate = withSilence;
+            else
+                EXPECT_NE(std::memcmp(atBaseRate.getReadPointer(0), withSilence.getReadPointer(0),
+                                      sizeof(float) * static_cast<size_t>(blockSize * blocks)),
+                          0);
+        }
+    storeSetting("Oversampling", 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, HostedBinary, ::testing::Values("LV2", "VST3"),

@@ -8,7 +8,9 @@
      - a maximum block length shorter than the blocks the host runs (the plug-in runs them in pieces, and the output
        equals that of a host running blocks of the maximum length),
      - no features at all and no event ports, as ecasound gives; saving the state is then refused (the plug-in's
-       URIDs would mean nothing to the host) and stores nothing.
+       URIDs would mean nothing to the host) and stores nothing;
+   and, with 4-byte block lengths, that NaN, infinities and absurd magnitudes in the input give finite output, bit
+   for bit that of the same input with silence in their places.
    The features are otherwise those Audacity gives (bounded and fixed block length, URID map and unmap, options,
    log).
 
@@ -136,15 +138,14 @@ static int render(LilvWorld* world, const LilvPlugin* plugin, OptionStyle style,
     for (int i = 0; i < 3 && style != noBlockLength; ++i)
     {
         const int wide = style == int64ValuesTypedInt || style == longValues;
-        options[numOptions++] =
-            (LV2_Options_Option){LV2_OPTIONS_INSTANCE,
-                                 0,
-                                 blockKeys[i],
-                                 wide ? 8 : 4,
-                                 style == longValues ? atomLong : atomInt,
-                                 wide                    ? (const void*)&blockValues64[i]
-                                 : style == shortMaximum ? (const void*)&shortValues32[i]
-                                                         : (const void*)&blockValues32[i]};
+        options[numOptions++] = (LV2_Options_Option){LV2_OPTIONS_INSTANCE,
+                                                     0,
+                                                     blockKeys[i],
+                                                     wide ? 8 : 4,
+                                                     style == longValues ? atomLong : atomInt,
+                                                     wide                    ? (const void*)&blockValues64[i]
+                                                     : style == shortMaximum ? (const void*)&shortValues32[i]
+                                                                             : (const void*)&blockValues32[i]};
     }
     options[numOptions++] = (LV2_Options_Option){
         LV2_OPTIONS_INSTANCE, 0, mapUri(NULL, LV2_PARAMETERS__sampleRate), sizeof rate, atomFloat, &rate};
@@ -312,13 +313,36 @@ int main(int argc, char** argv)
             problem = "saving the state without the host's URID map was not refused";
 
         failures += problem != NULL;
-        printf("%s %s: %s%s%s", problem ? "FAIL" : "ok", c->name,
-               problem ? problem : "instantiated and processed",
+        printf("%s %s: %s%s%s", problem ? "FAIL" : "ok", c->name, problem ? problem : "instantiated and processed",
                c->style == int32Values || !instantiated ? "" : ", output equal to the 4-byte case bit for bit",
                logText[0] ? "; the host's log: " : "\n");
         if (logText[0])
             printf("%s%s", logText, logText[strlen(logText) - 1] == '\n' ? "" : "\n");
     }
+
+    /* Unusable input samples in both channels, within a block and over a whole one. */
+    static float unusable[2 * numFrames], silenced[2 * numFrames], fromSilenced[2 * numFrames];
+    const float values[] = {NAN, INFINITY, -INFINITY, 1e38f, -3e38f};
+    memcpy(unusable, input, sizeof input);
+    memcpy(silenced, input, sizeof input);
+    for (int i = 0; i < blockSize + 300; ++i)
+    {
+        const int at = i < 300 ? 3 * blockSize + 40 + i : numFrames + 6 * blockSize + i - 300;
+        unusable[at] = values[i % 5];
+        silenced[at] = 0.0f;
+    }
+    const char* problem = NULL;
+    if (!render(world, plugin, int32Values, blockSize, unusable, output) ||
+        !render(world, plugin, int32Values, blockSize, silenced, fromSilenced))
+        problem = "not instantiated";
+    for (int s = 0; s < 2 * numFrames && !problem; ++s)
+        if (!isfinite(output[s]))
+            problem = "non-finite output";
+    if (!problem && memcmp(output, fromSilenced, sizeof output) != 0)
+        problem = "the output differs from that of silence in their places";
+    failures += problem != NULL;
+    printf("%s NaN, infinities and absurd magnitudes in the input: %s\n", problem ? "FAIL" : "ok",
+           problem ? problem : "finite output, equal to that of silence in their places bit for bit");
 
     lilv_node_free(pluginUri);
     lilv_world_free(world);
