@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the library with clang under sanitizers in separate build folders and runs, bounded:
-#   fuzz: the two libFuzzer targets (AddressSanitizer + UndefinedBehaviorSanitizer), each for SECONDS seconds,
-#         seeded with the factory presets and saved states;
+#   fuzz: the three libFuzzer targets (AddressSanitizer + UndefinedBehaviorSanitizer), each for SECONDS seconds,
+#         seeded with the factory presets, saved states and short audio files;
 #   tsan: the cross-thread tests (preset names and state, re-preparations) under ThreadSanitizer;
 #   editor: the editor closed while its menus and dialogs are open, under AddressSanitizer on a virtual display
 #           (built in the fuzz folder, whose library is already compiled for AddressSanitizer).
@@ -44,17 +44,20 @@ status=0
 
 if [[ "$mode" == all || "$mode" == fuzz ]]; then
     mkdir -p "$build_root"
-    configure_and_build "$build_root/fuzz" ZUNDREL_FUZZ zundrel_fuzz_StateRestore zundrel_fuzz_PresetDocument
+    configure_and_build "$build_root/fuzz" ZUNDREL_FUZZ zundrel_fuzz_StateRestore zundrel_fuzz_PresetDocument \
+        zundrel_fuzz_AudioFiles
 
     export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
     # Every report stops the fuzzer, except the framework's own one listed in the suppressions.
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$repo/tests/fuzz/ubsan.supp}"
-    for target in StateRestore PresetDocument; do
+    for target in StateRestore PresetDocument AudioFiles; do
         case "$target" in
             StateRestore) seeds=("$repo/tests/fuzz/seeds/state" "$repo/tests/fuzz/regressions/state")
                 dict="$repo/tests/fuzz/dictionaries/state.dict" ;;
             PresetDocument) seeds=("$repo/resources/presets" "$repo/tests/fuzz/regressions/presets")
                 dict="$repo/tests/fuzz/dictionaries/preset.dict" ;;
+            AudioFiles) seeds=("$repo/tests/fuzz/seeds/audio" "$repo/tests/fuzz/regressions/audio")
+                dict="$repo/tests/fuzz/dictionaries/audio.dict" ;;
         esac
         # New inputs go into a scratch corpus (the first folder); the committed seeds and the inputs of past
         # findings (regressions/) are only read, and all of them run first.
