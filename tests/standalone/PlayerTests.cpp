@@ -2,6 +2,7 @@
 // zundrel-render's code renders, the resampler's accuracy, files it must refuse, and the strip's handling of them.
 
 #include "tests/standalone/PlayerTestSupport.h"
+#include "tests/support/AudioFileWriting.h"
 #include "tests/support/BadAudioFiles.h"
 
 #include "standalone/PlayerSession.h"
@@ -40,21 +41,6 @@ void writeFloatWav(const juce::File& file, const juce::AudioBuffer<float>& audio
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
         file.createOutputStream().release(), rate, static_cast<unsigned>(audio.getNumChannels()), 32, {}, 0));
-    ASSERT_NE(writer, nullptr);
-    ASSERT_TRUE(writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()));
-}
-
-// A WAV or AIFF file (by the file's extension) as the framework writes it; 32 bits is float in WAV.
-void writeAudioFile(const juce::File& file, const juce::AudioBuffer<float>& audio, int bits)
-{
-    file.deleteFile();
-    std::unique_ptr<juce::AudioFormat> format;
-    if (file.hasFileExtension("aiff"))
-        format = std::make_unique<juce::AiffAudioFormat>();
-    else
-        format = std::make_unique<juce::WavAudioFormat>();
-    std::unique_ptr<juce::AudioFormatWriter> writer(format->createWriterFor(
-        file.createOutputStream().release(), 44100.0, static_cast<unsigned>(audio.getNumChannels()), bits, {}, 0));
     ASSERT_NE(writer, nullptr);
     ASSERT_TRUE(writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()));
 }
@@ -302,7 +288,7 @@ TEST(PlayerFiles, ReadsWavAndAiffAsTheFrameworksReaders)
                 juce::AudioBuffer<float> part(channels, audio.getNumSamples());
                 for (int c = 0; c < channels; ++c)
                     part.copyFrom(c, 0, audio, c, 0, audio.getNumSamples());
-                writeAudioFile(file, part, bits);
+                zundrel::test::writeAudio(file, part, 44100.0, bits);
                 files.push_back(file);
             }
     for (bool floatingPoint : {false, true})
