@@ -97,8 +97,7 @@ void processBlockDuringCrossfade(benchmark::State& state)
 }
 
 // An idle instance: default parameters, silent input for 20 s after a sound; once the chain has settled, a silent
-// block costs what replaying a recorded one costs (at the base rate the default band never settles, see the
-// silence tests).
+// block costs what replaying a recorded one costs.
 void processBlockWhenSilent(benchmark::State& state)
 {
     EngineUnderTest engine(static_cast<int>(state.range(0)));

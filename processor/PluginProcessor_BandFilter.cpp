@@ -15,6 +15,8 @@ void filterBand(juce::dsp::StateVariableTPTFilter<float>& lowPass, juce::dsp::St
     for (int i = 0; i < numSamples; ++i)
         for (int channel = 0; channel < numChannels; ++channel)
             out[channel][i] = highPass.processSample(channel, lowPass.processSample(channel, in[channel][i]));
+    lowPass.snapToZero();
+    highPass.snapToZero();
 }
 
 #if defined(__x86_64__) || defined(_M_X64)
@@ -47,6 +49,13 @@ void StateVariableFilter::reset() noexcept
 {
     s1 = {};
     s2 = {};
+}
+
+void StateVariableFilter::snapToZero() noexcept
+{
+    for (auto* states : {&s1, &s2})
+        for (auto& state : *states)
+            juce::dsp::util::snapToZero(state);
 }
 
 void StateVariableFilter::saveStates(float* saved) const noexcept
@@ -174,6 +183,8 @@ void BandFilterPass::finish() noexcept
     highPass.s1 = {states[2], states[3]};
     lowPass.s2 = {states[4], states[5]};
     highPass.s2 = {states[6], states[7]};
+    lowPass.snapToZero();
+    highPass.snapToZero();
     fed = 0;
 }
 
@@ -204,7 +215,15 @@ void BandFilterPass::feed(int start, int numFrames) noexcept
         pieceIn[channel] = in[channel] + start;
         pieceOut[channel] = out[channel] + start;
     }
-    filterBand(lowPass, highPass, pieceIn, pieceOut, channels, numFrames);
+    for (int i = 0; i < numFrames; ++i)
+        for (int channel = 0; channel < channels; ++channel)
+            pieceOut[channel][i] = highPass.processSample(channel, lowPass.processSample(channel, pieceIn[channel][i]));
+}
+
+void BandFilterPass::finish() noexcept
+{
+    lowPass.snapToZero();
+    highPass.snapToZero();
 }
 #endif
 } // namespace zundrel

@@ -26,6 +26,10 @@ public:
     void setResonance(float newResonance) noexcept;
     void prepare(const juce::dsp::ProcessSpec& spec) noexcept;
     void reset() noexcept;
+    // JUCE's snap to zero, which its block process() applies after every block: states within +-1e-8, and NaN,
+    // become +0. On silence the states then come to rest at exactly zero instead of wandering among the smallest
+    // floats.
+    void snapToZero() noexcept;
 
     juce::dsp::StateVariableTPTFilterType getType() const noexcept { return type; }
 
@@ -56,8 +60,9 @@ using BandFilter = juce::dsp::StateVariableTPTFilter<float>;
 #endif
 
 // The band of one or two channels: the low-pass output of `lowPass` fed through `highPass`, whose high-pass output is
-// written to `out`, sample by sample and channel by channel with JUCE's processSample. The reference form, and the
-// engine's on processors other than x86-64.
+// written to `out`, sample by sample and channel by channel with JUCE's processSample, and the filters' states snapped
+// to zero after the block as JUCE's block process() does. The reference form, and the engine's on processors other
+// than x86-64.
 void filterBand(juce::dsp::StateVariableTPTFilter<float>& lowPass, juce::dsp::StateVariableTPTFilter<float>& highPass,
                 const float* const* in, float* const* out, int numChannels, int numSamples) noexcept;
 
@@ -65,7 +70,8 @@ void filterBand(juce::dsp::StateVariableTPTFilter<float>& lowPass, juce::dsp::St
 // The band of one block, run in consecutive pieces so that a caller can put independent work between them: the
 // filters' recursion is bound by the latency of its chain and leaves most of the core idle. The high-pass runs two
 // frames behind the low-pass, so feeding frames up to n completes the output up to frame n - 2; finish() completes
-// the last two frames and stores the filters' states. The output equals one filterBand call over the whole block.
+// the last two frames, stores the filters' states and snaps them to zero. The output equals one filterBand call over
+// the whole block.
 class BandFilterPass
 {
 public:
@@ -146,7 +152,7 @@ public:
     BandFilterPass(BandFilter& lowPass, BandFilter& highPass, const float* const* in, float* const* out,
                    int numChannels) noexcept;
     void feed(int start, int numFrames) noexcept;
-    void finish() noexcept {}
+    void finish() noexcept;
 
 private:
     BandFilter& lowPass;

@@ -116,8 +116,7 @@ TEST(RealTime, ProcessBlockNeverAllocates)
         buffer.clear();
         EXPECT_EQ(allocationsIn(p, buffer, midi), 0) << "recovery";
 
-        // Ten seconds of silence, long enough for a silent block to be recorded and replayed (except at the base
-        // rate, whose default band never settles).
+        // Ten seconds of silence, long enough for a silent block to be recorded and replayed.
         long silentAllocations = 0;
         for (int block = 0; block < 1000; ++block)
         {
@@ -125,7 +124,7 @@ TEST(RealTime, ProcessBlockNeverAllocates)
             silentAllocations += allocationsIn(p, buffer, midi);
         }
         EXPECT_EQ(silentAllocations, 0) << "silence";
-        EXPECT_TRUE(factor == 1 || ProcessorTestAccess::silenceRecorded(p));
+        EXPECT_TRUE(ProcessorTestAccess::silenceRecorded(p));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "tests/unit/ProcessorTestAccess.h"
 #include "tests/unit/ProcessorTestHelpers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -102,7 +103,6 @@ struct SilenceCase
     int blockSize;
     int clickAt;
     bool lowBand; // a band from 100 Hz to 2.1 kHz instead of the default one
-    bool comesToRest;
 };
 
 // The filters' states take a few seconds of silence to settle (the lowest band edge decays slowest).
@@ -114,12 +114,10 @@ constexpr int restSeconds = 6;
 // click inside a style batch and at the block's first and last sample.
 TEST(Silence, ReplayingKeepsTheChainsOutputAndMeterBitForBit)
 {
-    // At the base rate the default band's low-pass sits close to half the sample rate, and on silence its states keep
-    // wandering among the smallest normal floats instead of settling: that chain never repeats a block, so it never
-    // replays one.
-    const SilenceCase cases[] = {{1, 512, 301, true, true},  {2, 512, 0, false, true},  {4, 256, 255, false, true},
-                                 {8, 512, 77, false, true},  {16, 128, 5, false, true}, {1, 37, 13, true, true},
-                                 {1, 512, 100, false, false}};
+    // At the base rate the default band's low-pass sits close to half the sample rate, where on silence its states
+    // would wander among the smallest normal floats for good; snapped to zero after each block, they come to rest.
+    const SilenceCase cases[] = {{1, 512, 301, true}, {2, 512, 0, false}, {4, 256, 255, false}, {8, 512, 77, false},
+                                 {16, 128, 5, false}, {1, 37, 13, true},  {1, 512, 100, false}};
     for (const auto& c : cases)
     {
         const int restBlocks = static_cast<int>(restSeconds * rate) / c.blockSize;
@@ -135,11 +133,8 @@ TEST(Silence, ReplayingKeepsTheChainsOutputAndMeterBitForBit)
         const auto replaying = runSteps(c.factor, c.blockSize, c.clickAt, c.lowBand, steps, true);
         const auto whole = runSteps(c.factor, c.blockSize, c.clickAt, c.lowBand, steps, false);
 
-        if (c.comesToRest)
-        {
-            EXPECT_GT(replaying.blocksAtRest, restBlocks / 2)
-                << "factor " << c.factor << ": the chain never came to rest";
-        }
+        EXPECT_GT(replaying.blocksAtRest, restBlocks / 2)
+            << "factor " << c.factor << (c.lowBand ? " low band" : " default band") << ": the chain never came to rest";
         ASSERT_EQ(replaying.outputBits.size(), whole.outputBits.size());
         size_t firstDifference = 0;
         while (firstDifference < whole.outputBits.size() &&
@@ -148,6 +143,14 @@ TEST(Silence, ReplayingKeepsTheChainsOutputAndMeterBitForBit)
         EXPECT_EQ(firstDifference, whole.outputBits.size()) << "factor " << c.factor << " block size " << c.blockSize
                                                             << ": outputs differ at value " << firstDifference;
         EXPECT_EQ(replaying.meter, whole.meter) << "factor " << c.factor;
+
+        // At rest, before the second click's step, the output is exact silence.
+        const auto values = static_cast<size_t>(2 * c.blockSize);
+        const auto lastRestingBlock = static_cast<size_t>(40 + 2 * restBlocks);
+        const auto first = whole.outputBits.begin() + static_cast<std::ptrdiff_t>(lastRestingBlock * values);
+        EXPECT_TRUE(
+            std::all_of(first, first + static_cast<std::ptrdiff_t>(values), [](auto bits) { return bits == 0; }))
+            << "factor " << c.factor << ": the resting output is not +0";
     }
 }
 
