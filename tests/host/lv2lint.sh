@@ -3,7 +3,7 @@
 # has no window manager and none of its atoms (as a bare kiosk or CI display): the plug-in must cope with that.
 # Usage: lv2lint.sh LV2_BUNDLE PLUGIN_URI
 # lv2lint is taken from LV2LINT or PATH; without it the test is skipped (exit 77), never passed. Fails on any FAIL and
-# on any WARN other than those that JUCE's LV2 wrapper imposes (README, "Validators").
+# on any WARN other than those that JUCE's LV2 wrapper imposes (docs/development.md, "Validators and host tests").
 set -euo pipefail
 bundle="$1"
 uri="$2"
