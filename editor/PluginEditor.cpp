@@ -308,7 +308,8 @@ void QmSaturationPluginAudioProcessorEditor::configureAccessibility()
     bypassButton.setTitle("Power");
     bypassButton.setDescription("On: the plug-in processes; off: bypassed");
     toggleSwitchLeftButton.setTitle("Pre filter");
-    toggleSwitchLeftButton.setDescription("On: the band filter comes before the saturation; off: after it");
+    toggleSwitchLeftButton.setDescription(
+        "On: the saturated band is mixed into the whole input; off: Mix crossfades the input to the band alone");
     toggleSwitchRightButton.setTitle("Hard clipping");
     toggleSwitchRightButton.setDescription("On: hard clipping; off: soft clipping, when clipping is enabled");
     for (const auto& entry : styleButtons)
