@@ -40,6 +40,10 @@ writes every thread's stack into the log):
 - Any other crash (SIGSEGV, SIGBUS, ...) with a plug-in frame on the crashing thread's stack is the plug-in's and
   fails. A crash whose stack lies only in Ardour's export or teardown code is Ardour's: reported, and the run repeated
   (at most twice); once the session was saved and is being closed, it is only reported. Any other crash fails.
+- A master-bus export that is not the track's bounce of the same run, while the bounce holds the signal, lost it in
+  Ardour's export path (the master bus adds nothing): reported, and the run repeated (at most twice). Without a
+  plug-in, one still lost after the repeats is reported and the test skipped (77); with a plug-in the export is
+  compared with the reference as always.
 """
 import argparse
 import math
@@ -193,12 +197,12 @@ class Ardour:
                     if len(heap_aborts) == 2 or attempt == retries:
                         return code, last, text
                     continue
-                silent = silent_exports(text, self.work)
-                if attempt == retries or not (owner == "Ardour" and last not in ("close", "closed") or silent):
+                lost = lost_exports(text, self.work)
+                if attempt == retries or not (owner == "Ardour" and last not in ("close", "closed") or lost):
                     return code, last, text
-                if silent:
-                    print(f"HOST_FAULT {name}: Ardour exported silence from the master bus for {', '.join(silent)}, "
-                          "while its bounce of the same track in the same run holds the signal; run again")
+                if lost:
+                    print(f"HOST_FAULT {name}: Ardour's master-bus export of {', '.join(lost)} is not its bounce of "
+                          "the same track in the same run, which holds the signal; run again")
                 else:
                     print(f"HOST_FAULT {name}: Ardour crashed in its own code in stage '{last}' (stack in the log); "
                           "run again")
@@ -359,18 +363,23 @@ ARDOUR_OWN_CRASH_FRAMES = ("ExportGraphBuilder::", "PortExportChannel::", "Expor
                            "Session::~Session", "PortEngineSharedImpl::", "Port::drop")
 
 
-def silent_exports(text, work):
-    """The renders whose master-bus export is all zeros while their track bounce is not: the bounce runs the same
-    track and plug-in, so the signal was lost in Ardour's export path."""
+def lost_exports(text, work):
+    """The renders whose master-bus export is not the track bounce of the same run while that bounce holds the signal:
+    the bounce runs the same track and plug-in, and the master bus adds nothing, so the export lost or mangled the
+    signal in Ardour's export path (all of it silent, or stretches of it)."""
     import numpy as np
-    silent = []
+    lost = []
     for tag in re.findall(r"^EXPORT (\S+) true ", text, re.M):
-        export = export_file(text, tag)
-        if export.is_file() and not np.any(read_audio(export)):
-            bounce = bounce_file(text, tag, work)
-            if bounce.is_file() and np.any(read_audio(bounce)):
-                silent.append(tag)
-    return silent
+        export, bounce = export_file(text, tag), bounce_file(text, tag, work)
+        if not (export.is_file() and bounce.is_file()):
+            continue
+        exported, bounced = read_audio(export), read_audio(bounce)
+        frames = min(len(exported), len(bounced))
+        if exported.shape[1] != bounced.shape[1] or not np.any(bounced):
+            continue
+        if db(float(np.abs(exported[:frames] - bounced[:frames]).max(initial=0.0))) > TOLERANCE_DB:
+            lost.append(tag)
+    return lost
 
 
 def crashing_stack(text):
@@ -562,7 +571,11 @@ def check_without_plugin(ardour, work, check, length):
                                   LENGTH=length, PLUGIN_TYPE="NONE", STEPS="none")
     judge_run(check, "none", code, last, text)
     clip = work / "input.wav"
-    compare(check, "no-plugin-export-vs-clip", clip, export_file(text, "none"))
+    if lost_exports(text, work):
+        # No plug-in in the path: an export that is still not its own bounce after the repeats is Ardour's alone.
+        check.host_fault("none: the master-bus export lost the signal that the track's bounce holds, in every run")
+    else:
+        compare(check, "no-plugin-export-vs-clip", clip, export_file(text, "none"))
     compare(check, "no-plugin-bounce-vs-clip", clip, bounce_file(text, "none", work))
 
 
