@@ -27,8 +27,8 @@ running, are held to the same tolerance: a restored state and an offline start s
 Whose crash it is, decided by evidence, never by the frame where the crash surfaced (Ardour runs under gdb, which
 writes every thread's stack into the log):
 - glibc's heap check aborting Ardour ("corrupted size vs. prev_size", "double free or corruption", ...; malloc_printerr
-  on the stack), or a crash inside glibc's allocator itself (the faulting frame in malloc.c, reading its own damaged
-  bookkeeping), is heap corruption whose writer is unknown: glibc notices damage lazily, in whichever free() or
+  on the stack), or a crash inside glibc's allocator itself (the faulting frame in its malloc.c or arena.c, reading
+  its own damaged bookkeeping), is heap corruption whose writer is unknown: glibc notices damage lazily, in whichever free() or
   malloc() next touches the damaged block's neighbours, so the frame holding that free() says nothing about who wrote.
   Ardour 7.3's export corrupts its own heap with no plug-in loaded. Such a run is reported (HEAP_ABORT) and repeated
   once from the same session; the repeat's result counts. A repeat that aborts the same way again is reported loudly
@@ -394,11 +394,11 @@ def crashing_stack(text):
 def is_heap_abort(text):
     """Whether the run died of heap corruption that glibc met: its heap check aborted (malloc_printerr on the crashing
     stack, or without gdb its message in the log, printed just before it aborts), or the faulting access is glibc's
-    allocator reading its own damaged bookkeeping (the crashing frame in malloc.c). Either way the writer is
-    unknown."""
+    allocator reading its own damaged bookkeeping (the crashing frame in its sources: malloc.c, arena.c). Either way
+    the writer is unknown."""
     frames = crashing_stack(text)
     first = frames.splitlines()[0] if frames else ""
-    return ("malloc_printerr" in frames or "malloc/malloc.c" in first
+    return ("malloc_printerr" in frames or re.search(r"\bmalloc/\w+\.c:", first) is not None
             or GLIBC_HEAP_CHECK.search(text) is not None)
 
 
