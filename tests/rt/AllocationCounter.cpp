@@ -26,21 +26,41 @@ extern "C"
 
 namespace
 {
-thread_local bool countingThisThread = false;
-thread_local long allocationsOnThisThread = 0;
-thread_local bool countingLocksOnThisThread = false;
-thread_local long locksOnThisThread = 0;
+// What one thread counts between a start and a stop call; constant-initialised, so the hooks below can use it before
+// anything else has run on the thread.
+struct ThreadCount
+{
+    bool counting = false;
+    long count = 0;
+
+    void note() noexcept
+    {
+        if (counting)
+            ++count;
+    }
+    void start() noexcept
+    {
+        count = 0;
+        counting = true;
+    }
+    long stop() noexcept
+    {
+        counting = false;
+        return count;
+    }
+};
+
+thread_local ThreadCount allocationsOnThisThread;
+thread_local ThreadCount locksOnThisThread;
 
 void noteAllocation() noexcept
 {
-    if (countingThisThread)
-        ++allocationsOnThisThread;
+    allocationsOnThisThread.note();
 }
 
 void noteLock() noexcept
 {
-    if (countingLocksOnThisThread)
-        ++locksOnThisThread;
+    locksOnThisThread.note();
 }
 
 void* allocateOrThrow(std::size_t size)
@@ -193,25 +213,21 @@ namespace zundrel::test
 {
 void startCountingAllocations() noexcept
 {
-    allocationsOnThisThread = 0;
-    countingThisThread = true;
+    allocationsOnThisThread.start();
 }
 
 long stopCountingAllocations() noexcept
 {
-    countingThisThread = false;
-    return allocationsOnThisThread;
+    return allocationsOnThisThread.stop();
 }
 
 void startCountingLocks() noexcept
 {
-    locksOnThisThread = 0;
-    countingLocksOnThisThread = true;
+    locksOnThisThread.start();
 }
 
 long stopCountingLocks() noexcept
 {
-    countingLocksOnThisThread = false;
-    return locksOnThisThread;
+    return locksOnThisThread.stop();
 }
 } // namespace zundrel::test
